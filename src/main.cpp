@@ -1,0 +1,64 @@
+// matrix-search: asks for a table of whole numbers and a value, then names
+// every row and column where the value occurs.
+
+#include <algorithm>
+#include <cstdint>
+#include <iostream>
+
+namespace {
+
+// The grid is a fixed 10 x 10 block; sizes typed above it are limited to it.
+constexpr std::int32_t capacity = 10;
+using Grid = std::int32_t[capacity][capacity];
+
+void search(const Grid& a, std::int32_t n, std::int32_t m, std::int32_t x)
+{
+    std::int32_t k = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        for (std::int32_t j = 0; j < m; ++j) {
+            if (a[i][j] == x) {
+                ++k;
+                // Each match is shown as soon as it is found.
+                std::cout << "Elementul s-a gasit in linia " << i + 1 << " si coloana " << j + 1 << std::endl;
+            }
+        }
+    }
+    if (k == 0) {
+        // No line break: the stream is flushed at exit.
+        std::cout << "Nu s-a gasit elementul";
+    }
+}
+
+}  // namespace
+
+// std::cin stays tied to std::cout, so each prompt is flushed before the
+// read that waits for its answer, at a terminal and through a pipe alike.
+// A read that fails (end of input, not a number) leaves its target as it
+// was, hence everything starts at 0; once failed, later reads return at once.
+int main()
+{
+    Grid a{};
+    std::int32_t n = 0;
+    std::int32_t m = 0;
+    std::int32_t x = 0;
+
+    std::cout << "Numar linii ";
+    std::cin >> n;
+    n = std::min(n, capacity);
+    std::cout << "Numar coloane ";
+    std::cin >> m;
+    m = std::min(m, capacity);
+
+    for (std::int32_t i = 0; i < n; ++i) {
+        for (std::int32_t j = 0; j < m; ++j) {
+            std::cout << "a[" << i + 1 << "][" << j + 1 << "]=";
+            std::cin >> a[i][j];
+        }
+    }
+
+    std::cout << "Cauta elementul ";
+    std::cin >> x;
+
+    search(a, n, m, x);
+    return 0;
+}
