@@ -18,33 +18,31 @@ std::string prompt(int row, int column)
     return "a[" + std::to_string(row) + "][" + std::to_string(column) + "]=";
 }
 
-// The element prompts for a rows x columns grid, row by row.
-std::string prompts(int rows, int columns)
-{
-    std::string text;
-    for (int row = 1; row <= rows; ++row) {
-        for (int column = 1; column <= columns; ++column) {
-            text += prompt(row, column);
-        }
-    }
-    return text;
-}
-
 std::string hit(int row, int column)
 {
     return "Elementul s-a gasit in linia " + std::to_string(row) + " si coloana " + std::to_string(column) + "\n";
 }
 
-// A result line for every cell of a rows x columns grid, row by row.
-std::string hits(int rows, int columns)
+// text(row, column) for every cell of a rows x columns grid, row by row.
+std::string each_cell(int rows, int columns, std::string (*text)(int, int))
 {
-    std::string text;
+    std::string all;
     for (int row = 1; row <= rows; ++row) {
         for (int column = 1; column <= columns; ++column) {
-            text += hit(row, column);
+            all += text(row, column);
         }
     }
-    return text;
+    return all;
+}
+
+std::string prompts(int rows, int columns)
+{
+    return each_cell(rows, columns, prompt);
+}
+
+std::string hits(int rows, int columns)
+{
+    return each_cell(rows, columns, hit);
 }
 
 // Numbers from..to separated by blanks, each followed by one.
@@ -66,7 +64,7 @@ std::string repeat(const std::string& text, int times)
     return all;
 }
 
-// The run from the program's description, written out in full.
+// A whole run, written out in full.
 const std::string example_output =
     "Numar linii Numar coloane a[1][1]=a[1][2]=a[1][3]=a[2][1]=a[2][2]=a[2][3]=Cauta elementul "
     "Elementul s-a gasit in linia 1 si coloana 1\n"
