@@ -31,18 +31,20 @@ peak_rss_kib() {
     /usr/bin/time -v "$1" <"$input" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'
 }
 
-status=0
-for binary in build/release/matrix-search build/bench-dynamic/matrix-search; do
-    printf '%-34s %10s instructions %6s KiB peak RSS\n' "$binary" "$(instructions "$binary")" "$(peak_rss_kib "$binary")"
+release=build/release/matrix-search
+for binary in "$release" build/bench-dynamic/matrix-search; do
+    count=$(instructions "$binary")
+    rss=$(peak_rss_kib "$binary")
+    printf '%-34s %10s instructions %6s KiB peak RSS\n' "$binary" "$count" "$rss"
+    if [[ $binary == "$release" ]]; then
+        release_count=$count
+        release_rss=$rss
+    fi
 done
 
-release=build/release/matrix-search
-count=$(instructions "$release")
-rss=$(peak_rss_kib "$release")
-if ((count > max_instructions || rss > max_rss_kib)); then
-    echo "release build over target: $count > $max_instructions instructions or $rss > $max_rss_kib KiB" >&2
-    status=1
-else
-    echo "release build within target: at most $max_instructions instructions and $max_rss_kib KiB"
+if ((release_count > max_instructions || release_rss > max_rss_kib)); then
+    echo "release build over target: $release_count > $max_instructions instructions or" \
+        "$release_rss > $max_rss_kib KiB" >&2
+    exit 1
 fi
-exit $status
+echo "release build within target: at most $max_instructions instructions and $max_rss_kib KiB"
