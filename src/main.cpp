@@ -33,10 +33,14 @@ void search(const Grid& a, std::int32_t n, std::int32_t m, std::int32_t x)
 
 // std::cin stays tied to std::cout, so each prompt is flushed before the
 // read that waits for its answer, at a terminal and through a pipe alike.
+// Unsynchronised with C stdio, the streams keep buffers of their own instead
+// of passing every character through stdio one call at a time: reading costs
+// less per byte than scanf, in the same constant memory.
 // A read that fails (end of input, not a number) leaves its target as it
 // was, hence everything starts at 0; once failed, later reads return at once.
 int main()
 {
+    std::ios_base::sync_with_stdio(false);
     Grid a{};
     std::int32_t n = 0;
     std::int32_t m = 0;
