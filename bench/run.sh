@@ -92,12 +92,13 @@ missed=0
 row() {  # measure, matrix-search, reference, ratio, target, verdict
     printf '%-36s %14s %14s %7s %10s  %s\n' "$@"
 }
-verdict() {  # ratio-or-value, limit
+# Sets `verdict` for a ratio or value against its limit; not in a subshell,
+# so that a miss reaches the exit status.
+judge() {
+    verdict=ok
     if over "$1" "$2"; then
         missed=1
-        echo MISSED
-    else
-        echo ok
+        verdict=MISSED
     fi
 }
 
@@ -106,22 +107,24 @@ row "measure" "matrix-search" "C reference" "ratio" "target" ""
 program_count=$(instructions "$program")
 reference_count=$(instructions "$reference")
 r=$(ratio "$program_count" "$reference_count")
-row "10 x 10 dialogue, instructions" "$program_count" "$reference_count" "$r" "<= $max_instruction_ratio" \
-    "$(verdict "$r" "$max_instruction_ratio")"
+judge "$r" "$max_instruction_ratio"
+row "10 x 10 dialogue, instructions" "$program_count" "$reference_count" "$r" "<= $max_instruction_ratio" "$verdict"
 row "  the same, linked dynamically" "$(instructions "$dynamic")" "" "" "" ""
 
 for input in blanks-100M number-100M; do
     time_in_turn "$work/$input" "$program" "$reference" cat
     r=$(ratio "${median[$program]}" "${median[$reference]}")
+    judge "$r" "$max_time_ratio"
     row "$input, wall (median of 5)" "$(fmt_s "${median[$program]}")" "$(fmt_s "${median[$reference]}")" "$r" \
-        "<= $max_time_ratio" "$(verdict "$r" "$max_time_ratio")"
+        "<= $max_time_ratio" "$verdict"
     row "  cat of the same file (the floor)" "$(fmt_s "${median[cat]}")" "" "" "" ""
 done
 
 for input in dialogue blanks-1G number-1G; do
     rss=$(peak_rss_kib "$program" "$work/$input")
+    judge "$rss" "$max_rss_kib"
     row "$input, peak RSS" "$rss KiB" "$(peak_rss_kib "$reference" "$work/$input") KiB" "" "<= $max_rss_kib KiB" \
-        "$(verdict "$rss" "$max_rss_kib")"
+        "$verdict"
 done
 
 exit "$missed"
