@@ -59,7 +59,7 @@ peak_rss_kib() {
     /usr/bin/time -v "$1" <"$2" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'
 }
 
-seconds() {
+microseconds() {
     local start end
     start=$(date +%s%N)
     "$1" <"$2" >/dev/null
@@ -75,7 +75,7 @@ time_in_turn() {
     declare -A runs
     for _ in 1 2 3 4 5; do
         for name in "$@"; do
-            runs[$name]+="$(seconds "$name" "$input") "
+            runs[$name]+="$(microseconds "$name" "$input") "
         done
     done
     for name in "$@"; do
