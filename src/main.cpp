@@ -36,8 +36,10 @@ void search(const Grid& a, std::int32_t n, std::int32_t m, std::int32_t x)
 // Unsynchronised with C stdio, the streams keep buffers of their own instead
 // of passing every character through stdio one call at a time: reading costs
 // less per byte than scanf, in the same constant memory.
-// A read that fails (end of input, not a number) leaves its target as it
-// was, hence everything starts at 0; once failed, later reads return at once.
+// A read that meets something other than a number stores 0, and one past
+// the 32-bit range stores the nearest limit; a read at the end of input, or
+// after an earlier failure, returns at once and leaves its target as it was,
+// hence everything starts at 0.
 int main()
 {
     std::ios_base::sync_with_stdio(false);
