@@ -10,12 +10,16 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace child {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+// What a run came to. Any system call that fails while the child is started,
+// talked to or collected throws std::system_error, which fails the test: an
+// Outcome always holds a status that waitpid really reported.
 struct Outcome {
     std::string out;
     std::string err;
@@ -24,6 +28,9 @@ struct Outcome {
     bool timed_out = false;
 };
 
+// The program under test, as its users start it: no arguments.
+std::vector<std::string> program_command();
+
 class Program {
 public:
     // Standard error is always a pipe; standard input and output are either
@@ -31,7 +38,10 @@ public:
     // line breaks as CR LF).
     enum class Via { pipes, terminal };
 
-    explicit Program(Via via);
+    // Starts `command` (a path, then its arguments) with default handling of
+    // every signal that matters here and none blocked, whatever this process
+    // inherited.
+    explicit Program(Via via, const std::vector<std::string>& command = program_command());
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -70,7 +80,8 @@ private:
 };
 
 // One run through pipes: `input` is sent and standard input closed after it.
-Outcome run(std::string_view input, Clock::duration timeout = 10s);
+Outcome run(std::string_view input, Clock::duration timeout = 10s,
+            const std::vector<std::string>& command = program_command());
 
 // Bytes made readable for a failure message: C escapes for the unprintable.
 std::string escape(std::string_view bytes);

@@ -22,9 +22,13 @@ namespace {
 
 using Rng = std::mt19937_64;
 
+// From the engine's raw output, whose sequence the standard fixes: library
+// distributions differ between standard libraries, and a seed must make the
+// same input under every one. The slight bias of % does not matter here.
 int pick(Rng& rng, int low, int high)
 {
-    return std::uniform_int_distribution<int>(low, high)(rng);
+    const auto span = static_cast<std::uint64_t>(high - low) + 1;
+    return low + static_cast<int>(rng() % span);
 }
 
 std::string digits(Rng& rng, int length)
