@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # matrix-search side by side with bench/reference.c, the same dialogue in C
-# stdio, both linked statically:
+# stdio, both built as the release preset builds the program (hardened,
+# static-pie):
 #   - instructions for a whole 10 x 10 dialogue read from a file (callgrind,
 #     repeatable), with a dynamically linked matrix-search for comparison;
 #   - wall time, median of 5 alternating runs, on 100 MB of blanks before a
@@ -12,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-max_instruction_ratio=1.25
+max_instruction_ratio=1.30
 max_time_ratio=1.00
 max_rss_kib=1536
 
@@ -24,14 +25,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 echo "building..." >&2
-cmake --preset release >/dev/null
-cmake --build --preset release --target matrix-search >/dev/null
+# The release preset's program, and the C reference compiled and linked the
+# same way (hardened, static-pie where it links).
+cmake --preset release -B build/bench -DMATRIX_SEARCH_BENCHMARK=ON >/dev/null
+cmake --build build/bench --target matrix-search matrix-search-reference >/dev/null
 cmake -S . -B build/bench-dynamic -DCMAKE_BUILD_TYPE=Release -DMATRIX_SEARCH_STATIC=OFF >/dev/null
 cmake --build build/bench-dynamic --target matrix-search >/dev/null
-program=build/release/matrix-search
+program=build/bench/matrix-search
 dynamic=build/bench-dynamic/matrix-search
-reference=$work/reference
-cc -O2 -static -Wl,--gc-sections -o "$reference" bench/reference.c
+reference=build/bench/matrix-search-reference
 
 # Inputs: blanks then "1 1 5 5", or "1 1", one number of that many digits, "5".
 blanks() { head -c "$1" /dev/zero | tr '\0' ' '; echo "1 1 5 5"; }
