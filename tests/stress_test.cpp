@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -29,6 +30,18 @@ int pick(Rng& rng, int low, int high)
 {
     const auto span = static_cast<std::uint64_t>(high - low) + 1;
     return low + static_cast<int>(rng() % span);
+}
+
+// The parts of a braced list are made left to right; the operands of + are
+// made in an order each compiler chooses, and would draw from the engine in
+// that order.
+std::string in_order(std::initializer_list<std::string> parts)
+{
+    std::string text;
+    for (const std::string& part : parts) {
+        text += part;
+    }
+    return text;
 }
 
 std::string digits(Rng& rng, int length)
@@ -81,10 +94,10 @@ std::string size(Rng& rng)
 std::string token(Rng& rng)
 {
     switch (pick(rng, 0, 11)) {
-        case 0: return sign(rng) + std::to_string(pick(rng, 0, 20));
+        case 0: return in_order({sign(rng), std::to_string(pick(rng, 0, 20))});
         case 1: return size(rng);
-        case 2: return sign(rng) + digits(rng, pick(rng, 10, 12));
-        case 3: return sign(rng) + digits(rng, pick(rng, 13, 5000));
+        case 2: return in_order({sign(rng), digits(rng, pick(rng, 10, 12))});
+        case 3: return in_order({sign(rng), digits(rng, pick(rng, 13, 5000))});
         case 4: return sign(rng);
         case 5: return "+-";
         case 6: return "abc";
@@ -105,7 +118,7 @@ std::string soup(Rng& rng)
 {
     std::string text;
     for (int i = pick(rng, 0, 40); i > 0; --i) {
-        text += token(rng) + white_space(rng, 3);
+        text += in_order({token(rng), white_space(rng, 3)});
     }
     return text;
 }
@@ -114,14 +127,14 @@ std::string soup(Rng& rng)
 // matches are common, often cut short or followed by junk.
 std::string dialogue(Rng& rng)
 {
-    std::string text = size(rng) + white_space(rng, 2) + size(rng);
+    std::string text = in_order({size(rng), white_space(rng, 2), size(rng)});
     for (int i = pick(rng, 0, 150); i > 0; --i) {
-        text += white_space(rng, 2) + std::to_string(pick(rng, -2, 2));
+        text += in_order({white_space(rng, 2), std::to_string(pick(rng, -2, 2))});
     }
-    text += white_space(rng, 2) + std::to_string(pick(rng, -2, 2));
+    text += in_order({white_space(rng, 2), std::to_string(pick(rng, -2, 2))});
     switch (pick(rng, 0, 3)) {
         case 0: return text.substr(0, static_cast<std::size_t>(pick(rng, 0, static_cast<int>(text.size()))));
-        case 1: return text + white_space(rng, 3) + token(rng);
+        case 1: return in_order({text, white_space(rng, 3), token(rng)});
         default: return text;
     }
 }
@@ -132,7 +145,7 @@ std::string hostile_input(std::uint64_t seed)
     switch (pick(rng, 0, 9)) {
         case 0: return "";
         case 1: return bytes(rng, 512);
-        case 2: return std::string(static_cast<std::size_t>(pick(rng, 1, 200000)), ' ') + dialogue(rng);
+        case 2: return in_order({std::string(static_cast<std::size_t>(pick(rng, 1, 200000)), ' '), dialogue(rng)});
         case 3: return white_space(rng, 100000);
         case 4:
         case 5: return soup(rng);
@@ -319,6 +332,28 @@ TEST_P(HostileInput, KeepsToTheDialogue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shard, HostileInput, testing::Range(0, shards));
+
+// A seed printed by one build must make the same input in any other: the
+// same sizes and FNV-1a hashes under libstdc++ and libc++ alike.
+TEST(Seeds, MakeTheSameInputUnderEveryStandardLibrary)
+{
+    const auto fnv1a = [](const std::string& bytes) {
+        std::uint64_t hash = 14695981039346656037ULL;
+        for (const char c : bytes) {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        }
+        return hash;
+    };
+    const std::pair<std::uint64_t, std::pair<std::size_t, std::uint64_t>> known[] = {
+        {first_seed, {565, 7762800966283521650ULL}},
+        {first_seed + 1, {12, 11560776605717552323ULL}},
+        {first_seed + 2, {311, 18352871114930021465ULL}},
+    };
+    for (const auto& [seed, expected] : known) {
+        const std::string input = hostile_input(seed);
+        EXPECT_EQ(std::pair(input.size(), fnv1a(input)), expected) << "seed " << seed;
+    }
+}
 
 // Input cut off after every byte of a dialogue.
 TEST(CutInput, EveryCutOfADialogue)
