@@ -11,7 +11,8 @@
 # under the current folder.
 cmake_minimum_required(VERSION 3.25)
 
-set(table ${CMAKE_CURRENT_LIST_DIR}/dialogues)
+include(${CMAKE_CURRENT_LIST_DIR}/dialogue-cases.cmake)
+set(table ${dialogue_table})
 if(NOT PROGRAM)
   message(FATAL_ERROR "usage: cmake -D PROGRAM=<program> [-D CASE=<name>] [-D LAUNCHER=<command>] [-D CRLF=ON] "
                       "-P ${CMAKE_CURRENT_LIST_FILE}")
@@ -19,11 +20,7 @@ endif()
 if(DEFINED CASE)
   set(cases ${CASE})
 else()
-  file(GLOB sides RELATIVE ${table} ${table}/*.in ${table}/*.out)
-  list(TRANSFORM sides REPLACE "\\.(in|out)$" "")
-  list(REMOVE_DUPLICATES sides)
-  list(SORT sides)
-  set(cases ${sides})
+  dialogue_cases(cases)
 endif()
 set(work ${CMAKE_CURRENT_BINARY_DIR}/dialogue-output)
 file(MAKE_DIRECTORY ${work})
