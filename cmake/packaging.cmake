@@ -1,7 +1,9 @@
-# Packages of what `cmake --install` puts in place: `cpack -G DEB` and
-# `cpack -G TGZ` in the build folder, or the `package` workflow preset. The
-# same commit packs to the same bytes: every time stamp is the last commit's
-# time (SOURCE_DATE_EPOCH, when set, wins).
+# Packages of what `cmake --install` puts in place: a .deb and a .tar.gz on
+# Linux, a .zip for Windows; `cpack` in the build folder, or the `package`
+# workflow preset. Every time stamp in them is the release date of the newest
+# entry in CHANGELOG.md, as Debian takes it from its changelog
+# (SOURCE_DATE_EPOCH, when set, wins): the same sources pack to the same bytes
+# with or without git.
 
 set(CPACK_PACKAGE_NAME matrix-search)
 set(CPACK_PACKAGE_VENDOR "The matrix-search project")
@@ -20,17 +22,15 @@ set(CPACK_STRIP_FILES ON)
 string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAME)
 string(REPLACE "amd64" "x86_64" CPACK_SYSTEM_NAME "${CPACK_SYSTEM_NAME}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-if(CMAKE_CROSSCOMPILING)
-  # dpkg names the machine that packs; a cross build names its target.
-  set(debian_architectures "x86_64=amd64" "aarch64=arm64" "armv7l=armhf" "arm=armhf" "i686=i386")
-  foreach(pair IN LISTS debian_architectures)
-    string(REPLACE "=" ";" pair "${pair}")
-    list(GET pair 0 processor)
-    if(CMAKE_SYSTEM_PROCESSOR STREQUAL processor)
-      list(GET pair 1 CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
-    endif()
-  endforeach()
-endif()
+# Debian's name for the target's architecture, not the packing machine's.
+set(debian_architectures "x86_64=amd64" "aarch64=arm64" "armv7l=armhf" "arm=armhf" "i686=i386")
+foreach(pair IN LISTS debian_architectures)
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 processor)
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL processor)
+    list(GET pair 1 CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  endif()
+endforeach()
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 if(NOT matrix_search_static)
   # A dynamic program depends on the libraries it links, as dpkg-shlibdeps finds them.
@@ -61,15 +61,17 @@ foreach(line IN LISTS lines)
     set(year ${CMAKE_MATCH_2})
     math(EXPR month "1${CMAKE_MATCH_3} - 100")
     math(EXPR day "1${CMAKE_MATCH_4} - 100")
-    # The day of the week, by Sakamoto's method.
-    set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
-    math(EXPR index "${month} - 1")
-    list(GET offsets ${index} offset)
-    set(y ${year})
+    # Days since 1970-01-01 (CMake reads no dates): March-based years put
+    # the leap day last.
     if(month LESS 3)
-      math(EXPR y "${y} - 1")
+      math(EXPR days "(${year} - 1) * 365 + (${year} - 1) / 4 - (${year} - 1) / 100 + (${year} - 1) / 400")
+      math(EXPR days "${days} + (153 * (${month} + 9) + 2) / 5 + ${day} - 719469")
+    else()
+      math(EXPR days "${year} * 365 + ${year} / 4 - ${year} / 100 + ${year} / 400")
+      math(EXPR days "${days} + (153 * (${month} - 3) + 2) / 5 + ${day} - 719469")
     endif()
-    math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${day}) % 7")
+    math(EXPR weekday "(${days} + 4) % 7")
+    math(EXPR index "${month} - 1")
     set(weekdays Sun Mon Tue Wed Thu Fri Sat)
     set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
     list(GET weekdays ${weekday} weekday)
@@ -78,6 +80,7 @@ foreach(line IN LISTS lines)
     set(trailer "\n -- ${maintainer}  ${weekday}, ${CMAKE_MATCH_4} ${month_name} ${year} 00:00:00 +0000\n\n")
     if(NOT newest)
       set(newest ${version})
+      math(EXPR release_epoch "${days} * 86400")
     endif()
   elseif(trailer AND line MATCHES "^- (.*)")
     string(APPEND debian_changelog "  * ${CMAKE_MATCH_1}\n")
@@ -93,6 +96,19 @@ if(NOT newest STREQUAL PROJECT_VERSION)
 endif()
 file(CONFIGURE OUTPUT debian/changelog CONTENT "${debian_changelog}" @ONLY)
 
+# The release packs the .deb itself with dpkg-deb (tools/release.sh), from
+# this control file and what `cmake --install` puts in place.
+string(REPLACE "\n" "\n " long_description "${CPACK_PACKAGE_DESCRIPTION}")
+file(CONFIGURE OUTPUT debian/control CONTENT [[Package: @CPACK_PACKAGE_NAME@
+Version: @PROJECT_VERSION@
+Architecture: @CPACK_DEBIAN_PACKAGE_ARCHITECTURE@
+Maintainer: @CPACK_PACKAGE_CONTACT@
+Section: @CPACK_DEBIAN_PACKAGE_SECTION@
+Priority: optional
+Description: @CPACK_PACKAGE_DESCRIPTION_SUMMARY@
+ @long_description@
+]] @ONLY)
+
 # Debian's package alone carries the changelog and lintian's overrides (their
 # reasons are in cmake/lintian-overrides): they are no part of an install.
 gzipped(${CMAKE_CURRENT_BINARY_DIR}/debian/changelog changelog)
@@ -100,21 +116,63 @@ install(FILES ${changelog_installed} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONE
 install(FILES cmake/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
         RENAME ${CPACK_PACKAGE_NAME} COMPONENT debian EXCLUDE_FROM_ALL)
 
-find_package(Git QUIET)
+# The .deb carries Debian's changelog and lintian's overrides; the archives
+# carry the README and the changelog at their top.
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR DEB TGZ)
+endif()
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/cpack-options.cmake)
 file(CONFIGURE OUTPUT cpack-options.cmake CONTENT [[
 # Read by cpack for each package it makes.
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH} AND EXISTS "@GIT_EXECUTABLE@")
-  execute_process(COMMAND "@GIT_EXECUTABLE@" -C "@PROJECT_SOURCE_DIR@" log -1 --format=%ct
-                  OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed ERROR_QUIET)
-  if(failed EQUAL 0 AND epoch)
-    set(ENV{SOURCE_DATE_EPOCH} ${epoch})
-  endif()
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} @release_epoch@)
 endif()
 if(CPACK_GENERATOR STREQUAL "DEB")
-  set(CPACK_INSTALL_CMAKE_PROJECTS "@PROJECT_BINARY_DIR@;@PROJECT_NAME@;Unspecified;/"
-                                   "@PROJECT_BINARY_DIR@;@PROJECT_NAME@;debian;/")
+  set(component debian)
+else()
+  set(component archive)
 endif()
+set(CPACK_INSTALL_CMAKE_PROJECTS "@PROJECT_BINARY_DIR@;@PROJECT_NAME@;Unspecified;/"
+                                 "@PROJECT_BINARY_DIR@;@PROJECT_NAME@;${component};/")
 ]] @ONLY)
+# Directories packed with the same mode whatever the packer's umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                                WORLD_READ WORLD_EXECUTE)
 
+if(WIN32)
+  # For whoever unpacks the zip on Windows: a README of its own, the
+  # changelog and the manual as text, with CR LF, and a starter that keeps
+  # the console window open once the program has ended.
+  configure_file(packaging/windows/README.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(packaging/windows/run-matrix-search.cmd run-matrix-search.cmd @ONLY NEWLINE_STYLE CRLF)
+  file(READ ${PROJECT_SOURCE_DIR}/CHANGELOG.md changelog)
+  string(REPLACE "\n" "\r\n" changelog "${changelog}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/CHANGELOG.txt "${changelog}")
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/CHANGELOG.txt
+                ${CMAKE_CURRENT_BINARY_DIR}/run-matrix-search.cmd
+          DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+  find_program(MATRIX_SEARCH_MANDOC mandoc)
+  if(MATRIX_SEARCH_MANDOC)
+    # mandoc marks bold and underline by overstriking, character then backspace.
+    add_custom_command(
+      OUTPUT matrix-search.txt
+      COMMAND sh -c [["$1" -T ascii -O width=78 "$2" | sed -e 's/.\x08//g' -e 's/$/\r/' >matrix-search.txt]] sh
+              ${MATRIX_SEARCH_MANDOC} ${PROJECT_SOURCE_DIR}/man/matrix-search.1
+      DEPENDS man/matrix-search.1
+      VERBATIM)
+    add_custom_target(manual-text ALL DEPENDS matrix-search.txt)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/matrix-search.txt DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+  else()
+    message(STATUS "Packaging: no mandoc, so the zip holds no manual as text")
+  endif()
+else()
+  install(FILES README.md CHANGELOG.md DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+endif()
+
+# CMake 4.3 and later pack the archives as owned by root whoever packs them.
+if(POLICY CMP0206)
+  cmake_policy(SET CMP0206 NEW)
+endif()
 include(CPack)
