@@ -17,8 +17,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "file or a pipe alike.")
 set(CPACK_STRIP_FILES ON)
 
-# Names that carry the architecture: matrix-search_1.0.0_arm64.deb and
-# matrix-search-1.0.0-linux-aarch64.tar.gz.
+# Names that carry the architecture: matrix-search_1.1.0_arm64.deb and
+# matrix-search-1.1.0-linux-aarch64.tar.gz.
 string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAME)
 string(REPLACE "amd64" "x86_64" CPACK_SYSTEM_NAME "${CPACK_SYSTEM_NAME}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -35,7 +35,8 @@ void search(const Grid& a, std::int32_t n, std::int32_t m, std::int32_t x)
 // read that waits for its answer, at a terminal and through a pipe alike.
 // Unsynchronised with C stdio, the streams keep buffers of their own instead
 // of passing every character through stdio one call at a time: reading costs
-// less per byte than scanf, in the same constant memory.
+// less per byte than scanf, and a number of any length is read in constant
+// memory, where scanf keeps all of its digits.
 // A read that meets something other than a number stores 0, and one past
 // the 32-bit range stores the nearest limit; a read at the end of input, or
 // after an earlier failure, returns at once and leaves its target as it was,

@@ -144,7 +144,7 @@ pid_t spawn(const std::vector<char*>& argv, int in, int out, int err)
 
 std::vector<std::string> program_command()
 {
-    return {MATRIX_SEARCH_EXE};
+    return {MATRIX_SEARCH_COMMAND};
 }
 
 Program::Program(Via via, const std::vector<std::string>& command)

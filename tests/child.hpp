@@ -17,9 +17,16 @@ namespace child {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+// How long any wait may last before it counts as a hang. Generous: the
+// program may run under valgrind or qemu, which take a while to start.
+constexpr Clock::duration patience = 30s;
+
 // What a run came to. Any system call that fails while the child is started,
 // talked to or collected throws std::system_error, which fails the test: an
-// Outcome always holds a status that waitpid really reported.
+// Outcome always holds a status that waitpid really reported. A command that
+// cannot be started either throws, or runs as a child that exits with 127:
+// POSIX lets posix_spawn report a failed exec either way, and the terminal's
+// child always does the latter.
 struct Outcome {
     std::string out;
     std::string err;
@@ -28,7 +35,8 @@ struct Outcome {
     bool timed_out = false;
 };
 
-// The program under test, as its users start it: no arguments.
+// The program under test, as its users start it (no arguments), through the
+// launcher it runs under, if any (valgrind, qemu).
 std::vector<std::string> program_command();
 
 class Program {
@@ -80,7 +88,7 @@ private:
 };
 
 // One run through pipes: `input` is sent and standard input closed after it.
-Outcome run(std::string_view input, Clock::duration timeout = 10s,
+Outcome run(std::string_view input, Clock::duration timeout = patience,
             const std::vector<std::string>& command = program_command());
 
 // Bytes made readable for a failure message: C escapes for the unprintable.

@@ -39,13 +39,12 @@ std::string as_on_terminal(const std::string& text)
 
 void converse(child::Program::Via via, const std::vector<Step>& steps, const std::string& ending)
 {
-    using namespace std::chrono_literals;
     const bool terminal = via == child::Program::Via::terminal;
     child::Program program(via);
     std::string expected;
     for (const Step& step : steps) {
         expected += step.prompt;
-        ASSERT_TRUE(program.wait_for_output(expected.size(), 5s))
+        ASSERT_TRUE(program.wait_for_output(expected.size(), child::patience))
             << "prompt \"" << step.prompt << "\" not shown while the program waits; shown so far: \""
             << child::escape(program.output()) << "\"";
         ASSERT_EQ(program.output(), expected);
@@ -53,7 +52,7 @@ void converse(child::Program::Via via, const std::vector<Step>& steps, const std
         expected += terminal ? as_on_terminal(step.answer) : "";
     }
     expected += terminal ? as_on_terminal(ending) : ending;
-    const child::Outcome result = program.finish(5s);
+    const child::Outcome result = program.finish(child::patience);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.out, expected);
     EXPECT_EQ(result.err, "");

@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "child.hpp"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 struct Ending {
     const char* script;
@@ -64,7 +64,7 @@ TEST(Harness, HearsHowTheChildEnded)
             for (const auto via : {child::Program::Via::pipes, child::Program::Via::terminal}) {
                 child::Program program(via, {"/bin/sh", "-c", ending.script});
                 program.close_input();
-                const child::Outcome result = program.finish(5s);
+                const child::Outcome result = program.finish(child::patience);
                 const std::string context = std::string(ending.script) +
                                             (sigchld == SIG_IGN ? ", SIGCHLD ignored" : ", SIGCHLD default") +
                                             (via == child::Program::Via::terminal ? ", on a terminal" : ", on pipes");
@@ -78,15 +78,30 @@ TEST(Harness, HearsHowTheChildEnded)
 
 TEST(Harness, ReadsStandardErrorApart)
 {
-    const child::Outcome result = child::run("", 5s, {"/bin/sh", "-c", "printf out; printf err >&2"});
+    const child::Outcome result = child::run("", child::patience, {"/bin/sh", "-c", "printf out; printf err >&2"});
     EXPECT_EQ(result.out, "out");
     EXPECT_EQ(result.err, "err");
     EXPECT_EQ(result.status, 0);
 }
 
+// A command that never started must not pass for a run that ended well.
+// POSIX lets posix_spawn report a failed exec as an error or as a child that
+// exits with 127 (glibc does the first, and under qemu-user the second); the
+// terminal's fork and exec always does the second.
 TEST(Harness, FailsWhenTheChildCannotStart)
 {
-    EXPECT_THROW(child::run("", 5s, {"/nonexistent/matrix-search"}), std::system_error);
+    for (const auto via : {child::Program::Via::pipes, child::Program::Via::terminal}) {
+        const char* const context = via == child::Program::Via::terminal ? "on a terminal" : "on pipes";
+        try {
+            child::Program program(via, {"/nonexistent/matrix-search"});
+            program.close_input();
+            const child::Outcome result = program.finish(child::patience);
+            EXPECT_FALSE(result.timed_out) << context;
+            EXPECT_EQ(result.status, 127) << context;
+        } catch (const std::system_error& error) {
+            std::cout << context << ": " << error.what() << "\n";
+        }
+    }
 }
 
 }  // namespace

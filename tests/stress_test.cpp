@@ -1,15 +1,17 @@
 // Hostile standard input, generated from seeds: whatever the bytes, the
-// program ends with status 0, writes nothing on standard error and keeps to
-// the shape of its dialogue. It does not recompute the answer; the dialogue
-// table does that.
+// program writes exactly what a small model of its reading rules says, byte
+// for byte, nothing on standard error, and ends with status 0.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -153,150 +155,146 @@ std::string hostile_input(std::uint64_t seed)
     }
 }
 
-// Reads the program's output front to back.
-class Reader {
+// What the program must write for `input`, worked out from its reading rules
+// byte by byte. A read either stores a value or stores nothing; a target that
+// is never stored holds 0, as every one starts at 0.
+class Input {
 public:
-    explicit Reader(const std::string& text) : text_(text) {}
+    explicit Input(std::string_view bytes) : bytes_(bytes) {}
 
-    [[nodiscard]] bool at_end() const
+    std::optional<std::int32_t> read()
     {
-        return at_ == text_.size();
-    }
-    [[nodiscard]] bool rest_is(std::string_view text) const
-    {
-        return text_.compare(at_, std::string::npos, text) == 0;
-    }
-
-    bool take(std::string_view text)
-    {
-        if (text_.compare(at_, text.size(), text) != 0) {
-            return false;
+        if (failed_) {
+            return std::nullopt;
         }
-        at_ += text.size();
-        return true;
-    }
-
-    // A row or column as shown: plain decimal with no leading zero.
-    bool number(int& value)
-    {
-        if (at_end() || text_[at_] < '1' || text_[at_] > '9') {
-            return false;
+        while (at_ < bytes_.size() && std::string_view(" \t\n\r\v\f").find(bytes_[at_]) != std::string_view::npos) {
+            ++at_;
         }
-        value = 0;
-        while (!at_end() && text_[at_] >= '0' && text_[at_] <= '9' && value < 1000) {
-            value = value * 10 + (text_[at_++] - '0');
+        if (at_ == bytes_.size()) {
+            failed_ = true;
+            return std::nullopt;
         }
-        return true;
-    }
-
-    // "text1" row "text2" column "text3"
-    bool position(std::string_view before, std::string_view between, std::string_view after, std::pair<int, int>& at)
-    {
-        return take(before) && number(at.first) && take(between) && number(at.second) && take(after);
+        const bool negative = bytes_[at_] == '-';
+        if (negative || bytes_[at_] == '+') {
+            ++at_;
+        }
+        const std::size_t first_digit = at_;
+        // Past 2^32 the exact value no longer matters, only its side.
+        constexpr std::int64_t past = std::int64_t{1} << 32;
+        std::int64_t value = 0;
+        while (at_ < bytes_.size() && bytes_[at_] >= '0' && bytes_[at_] <= '9') {
+            value = std::min(value * 10 + (bytes_[at_++] - '0'), past);
+        }
+        value = negative ? -value : value;
+        using Limits = std::numeric_limits<std::int32_t>;
+        const std::int64_t stored = std::clamp(value, std::int64_t{Limits::min()}, std::int64_t{Limits::max()});
+        failed_ = at_ == first_digit || stored != value;
+        return static_cast<std::int32_t>(stored);
     }
 
 private:
-    const std::string& text_;
+    std::string_view bytes_;
     std::size_t at_ = 0;
+    bool failed_ = false;
 };
 
-struct Rectangle {
-    int rows = 0;
-    int columns = 0;
-};
-
-// The element prompts must ask for a full rectangle of at most 10 x 10 cells,
-// row by row. Returns what is wrong, or nothing.
-std::optional<std::string> read_prompts(Reader& reader, Rectangle& asked)
+// The dialogue, with sizes above 10 taken as 10 (the grid's capacity).
+std::string model_output(std::string_view input)
 {
-    std::vector<std::pair<int, int>> cells;
-    std::pair<int, int> cell;
-    while (reader.position("a[", "][", "]=", cell)) {
-        cells.push_back(cell);
-    }
-    if (reader.take("a[")) {
-        return "malformed element prompt";
-    }
-    const auto total = static_cast<int>(cells.size());
-    while (asked.columns < total && cells[static_cast<std::size_t>(asked.columns)].first == 1) {
-        ++asked.columns;
-    }
-    asked.rows = asked.columns == 0 ? 0 : total / asked.columns;
-    if (asked.rows > 10 || asked.columns > 10 || asked.rows * asked.columns != total) {
-        return "element prompts do not form a rectangle within 10 x 10";
-    }
-    for (int k = 0; k < total; ++k) {
-        if (cells[static_cast<std::size_t>(k)] != std::pair(k / asked.columns + 1, k % asked.columns + 1)) {
-            return "element prompts out of row-by-row order";
+    Input in(input);
+    std::string out = "Numar linii ";
+    const std::int32_t rows = std::min(in.read().value_or(0), 10);
+    out += "Numar coloane ";
+    const std::int32_t columns = std::min(in.read().value_or(0), 10);
+    std::vector<std::int32_t> cells;  // row by row
+    for (std::int32_t row = 1; row <= rows; ++row) {
+        for (std::int32_t column = 1; column <= columns; ++column) {
+            out += in_order({"a[", std::to_string(row), "][", std::to_string(column), "]="});
+            cells.push_back(in.read().value_or(0));
         }
     }
-    return std::nullopt;
+    out += "Cauta elementul ";
+    const std::int32_t sought = in.read().value_or(0);
+    std::string found;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        if (cells[k] == sought) {
+            const auto width = static_cast<std::size_t>(columns);
+            found += in_order({"Elementul s-a gasit in linia ", std::to_string(k / width + 1), " si coloana ",
+                               std::to_string(k % width + 1), "\n"});
+        }
+    }
+    return out + (found.empty() ? "Nu s-a gasit elementul" : found);
 }
 
-// Either result lines for cells inside the rectangle, row by row without
-// repeats, or the not-found message alone. Returns what is wrong, or nothing.
-std::optional<std::string> read_results(Reader& reader, Rectangle asked)
+// The model itself, against answers worked out by hand.
+TEST(Model, AnswersKnownDialogues)
 {
-    if (reader.rest_is("Nu s-a gasit elementul")) {
-        return std::nullopt;
+    const std::string start = "Numar linii Numar coloane ";
+    const std::string ask = "Cauta elementul ";
+    const std::string none = "Nu s-a gasit elementul";
+    const auto at = [](int row, int column) {
+        return "Elementul s-a gasit in linia " + std::to_string(row) + " si coloana " + std::to_string(column) + "\n";
+    };
+    const std::pair<std::string, std::string> known[] = {
+        {"", start + ask + none},
+        {" \t\n\r\v\f", start + ask + none},
+        // The README's example.
+        {"2\n3\n5\n7\n5\n1\n5\n9\n5\n",
+         start + "a[1][1]=a[1][2]=a[1][3]=a[2][1]=a[2][2]=a[2][3]=" + ask + at(1, 1) + at(1, 3) + at(2, 2)},
+        // Every kind of white space between numbers, and both signs.
+        {"\v2\f\r1\t+4 -4\n-4", start + "a[1][1]=a[2][1]=" + ask + at(2, 1)},
+        // Cut off inside the grid: every prompt still whole, the rest 0.
+        {"2 2 4", start + "a[1][1]=a[1][2]=a[2][1]=a[2][2]=" + ask + at(1, 2) + at(2, 1) + at(2, 2)},
+        {"1 1 9", start + "a[1][1]=" + ask + none},
+        // A letter stores 0; nothing after it is read.
+        {"1 3 7 z 7 7", start + "a[1][1]=a[1][2]=a[1][3]=" + ask + at(1, 2) + at(1, 3)},
+        {"1 1 - 3", start + "a[1][1]=" + ask + at(1, 1)},
+        {"1 2 12abc 0", start + "a[1][1]=a[1][2]=" + ask + at(1, 2)},
+        // Past the 32-bit range: the nearest limit, and reading stops.
+        {"1 1 2147483647 99999999999999999999 5", start + "a[1][1]=" + ask + at(1, 1)},
+        {"1 2 -2147483648 3 -2147483649", start + "a[1][1]=a[1][2]=" + ask + at(1, 1)},
+        {"99999999999 4 0", start + ask + none},
+        // Above 10: ten.
+        {"11 1 1 2 3 4 5 6 7 8 9 10 10 11",
+         start + "a[1][1]=a[2][1]=a[3][1]=a[4][1]=a[5][1]=a[6][1]=a[7][1]=a[8][1]=a[9][1]=a[10][1]=" + ask + at(10, 1)},
+        {"-1 4 0", start + ask + none},
+    };
+    for (const auto& [input, output] : known) {
+        EXPECT_EQ(model_output(input), output) << "input \"" << child::escape(input) << "\"";
     }
-    if (reader.at_end()) {
-        return "neither a result line nor the not-found message";
-    }
-    std::pair<int, int> last(0, 0);
-    while (!reader.at_end()) {
-        std::pair<int, int> cell;
-        if (!reader.position("Elementul s-a gasit in linia ", " si coloana ", "\n", cell)) {
-            return "malformed result line";
-        }
-        if (cell.first > asked.rows || cell.second > asked.columns) {
-            return "result outside the grid that was asked for";
-        }
-        if (cell <= last) {
-            return "results out of row-by-row order or repeated";
-        }
-        last = cell;
-    }
-    return std::nullopt;
 }
 
-// What must hold for any input. Returns what is wrong, or nothing.
-std::optional<std::string> misshapen(const std::string& out)
+// Bytes made readable and cut to `most`.
+std::string shown(std::string_view bytes, std::size_t most = 300)
 {
-    Reader reader(out);
-    if (!reader.take("Numar linii ") || !reader.take("Numar coloane ")) {
-        return "does not start with the two size prompts";
-    }
-    Rectangle asked;
-    if (auto wrong = read_prompts(reader, asked)) {
-        return wrong;
-    }
-    if (!reader.take("Cauta elementul ")) {
-        return "no search prompt after the element prompts";
-    }
-    return read_results(reader, asked);
+    return "\"" + child::escape(bytes.substr(0, most)) + "\"" + (bytes.size() > most ? "..." : "");
 }
 
-// Runs one input; a failure names the seed that makes it again.
-void expect_sound(const std::string& input, const std::string& replay)
+// Runs one input and compares every byte of the answer with the model's; a
+// failure says how to make the input again and where the answers part.
+void expect_answer(const std::string& input, const std::string& replay)
 {
-    const child::Outcome result = child::run(input);
-    const std::optional<std::string> wrong = misshapen(result.out);
-    const bool sound = !result.timed_out && result.status == 0 && result.err.empty() && !wrong;
-    if (sound) {
+    const child::Outcome result = child::run(input, child::patience);
+    const std::string expected = model_output(input);
+    if (!result.timed_out && result.status == 0 && result.err.empty() && result.out == expected) {
         return;
     }
-    const std::size_t shown = 300;
-    ADD_FAILURE() << replay << "\ninput (" << input.size() << " bytes): \""
-                  << child::escape(std::string_view(input).substr(0, shown)) << (input.size() > shown ? "..." : "")
-                  << "\"\nexit status " << result.status << ", signal " << result.signal
-                  << (result.timed_out ? ", timed out" : "") << "\nshape: " << wrong.value_or("fine") << "\nstdout: \""
-                  << child::escape(result.out) << "\"\nstderr: \"" << child::escape(result.err) << "\"";
+    const auto [part, unused] = std::mismatch(expected.begin(), expected.end(), result.out.begin(), result.out.end());
+    const auto from = static_cast<std::size_t>(std::max(part - expected.begin() - 60, std::ptrdiff_t{0}));
+    const auto context = [from](std::string_view out) {
+        return (from > 0 ? "..." : "") + shown(out.substr(std::min(from, out.size())), 160);
+    };
+    ADD_FAILURE() << replay << "\ninput (" << input.size() << " bytes): " << shown(input) << "\nexit status "
+                  << result.status << ", signal " << result.signal << (result.timed_out ? ", timed out" : "")
+                  << "\nstandard error: " << shown(result.err) << "\nstandard output parts from the expected at byte "
+                  << part - expected.begin() << " of " << expected.size() << " (got " << result.out.size()
+                  << ")\nexpected: " << context(expected) << "\nactual:   " << context(result.out);
 }
 
 // Seeds are dealt out over a few shards so that ctest can run them side by
 // side. Each shard stops at its count or its time, whichever comes first: a
-// sanitizer build, where every run costs far more, gets through fewer.
+// sanitizer build, or the program under valgrind or qemu, where every run
+// costs far more, gets through fewer.
 constexpr int shards = 4;
 constexpr int runs_per_shard = 500;
 constexpr auto time_per_shard = std::chrono::seconds(20);
@@ -304,7 +302,7 @@ constexpr std::uint64_t first_seed = 20261215;
 
 class HostileInput : public testing::TestWithParam<int> {};
 
-TEST_P(HostileInput, KeepsToTheDialogue)
+TEST_P(HostileInput, AnswersAsTheReadingRulesSay)
 {
     const auto shard = static_cast<std::uint64_t>(GetParam());
     std::vector<std::uint64_t> seeds;
@@ -324,7 +322,7 @@ TEST_P(HostileInput, KeepsToTheDialogue)
         if (HasFailure() || child::Clock::now() >= stop) {
             break;
         }
-        expect_sound(hostile_input(seed), "replay with MATRIX_SEARCH_STRESS_SEED=" + std::to_string(seed));
+        expect_answer(hostile_input(seed), "replay with MATRIX_SEARCH_STRESS_SEED=" + std::to_string(seed));
         ++ran;
     }
     std::cout << "ran " << ran << " of " << seeds.size() << " inputs\n";
@@ -360,40 +358,7 @@ TEST(CutInput, EveryCutOfADialogue)
 {
     const std::string full = "3 4\n1 -2 3 -4\n+5 6 7 1\n9 1 2 1\n1\n";
     for (std::size_t cut = 0; cut <= full.size() && !HasFailure(); ++cut) {
-        expect_sound(full.substr(0, cut), "cut after " + std::to_string(cut) + " bytes");
-    }
-}
-
-// The checker itself must reject what the program must never write.
-TEST(ShapeCheck, RejectsBrokenDialogues)
-{
-    const std::string start = "Numar linii Numar coloane ";
-    const std::string ask = "Cauta elementul ";
-    const std::string none = "Nu s-a gasit elementul";
-    const std::string sound[] = {
-        start + ask + none,
-        start + "a[1][1]=a[1][2]=a[2][1]=a[2][2]=" + ask + "Elementul s-a gasit in linia 2 si coloana 1\n",
-    };
-    for (const std::string& out : sound) {
-        EXPECT_EQ(misshapen(out), std::nullopt) << out;
-    }
-    const std::string broken[] = {
-        "",
-        start + ask,
-        start + ask + none + "\n",
-        start + ask + "Elementul s-a gasit in linia 1 si coloana 1\n",
-        start + "a[1][1]=a[1][2]=a[2][1]=" + ask + none,
-        start + "a[1][2]=" + ask + none,
-        start + "a[1][01]=" + ask + none,
-        start + "a[1][1]=a[1][2]=" + ask + "Elementul s-a gasit in linia 1 si coloana 3\n",
-        start + "a[1][1]=a[1][2]=" + ask + "Elementul s-a gasit in linia 1 si coloana 2\n" +
-            "Elementul s-a gasit in linia 1 si coloana 1\n",
-        start + "a[1][1]=" + ask + "Elementul s-a gasit in linia 1 si coloana 1\n" + none,
-        start + "a[1][1]=a[1][2]=a[1][3]=a[1][4]=a[1][5]=a[1][6]=a[1][7]=a[1][8]=a[1][9]=a[1][10]=a[1][11]=" + ask +
-            none,
-    };
-    for (const std::string& out : broken) {
-        EXPECT_NE(misshapen(out), std::nullopt) << child::escape(out);
+        expect_answer(full.substr(0, cut), "cut after " + std::to_string(cut) + " bytes");
     }
 }
 

@@ -4,6 +4,7 @@
 #   matrix-search_VERSION_amd64.deb, matrix-search_VERSION_arm64.deb
 #   matrix-search-VERSION-linux-x86_64.tar.gz, ...-linux-aarch64.tar.gz
 #   matrix-search-VERSION-windows-x86_64.zip
+#   matrix-search-VERSION.html (the program in one web page)
 #   SHA256SUMS
 # Every time stamp is the release date of CHANGELOG.md's newest entry
 # (SOURCE_DATE_EPOCH, when set, wins), every owner root and every mode fixed,
@@ -17,10 +18,10 @@ cd "$(dirname "$0")/.."
 out=${1:-build/dist}
 
 needs=(cmake make g++ dpkg-deb tar gzip zip mandoc sha256sum aarch64-linux-gnu-g++
-    x86_64-w64-mingw32-g++-posix)
+    x86_64-w64-mingw32-g++-posix clang++ wasm-ld wasm-opt)
 for tool in "${needs[@]}"; do
     command -v "$tool" >/dev/null || {
-        echo "needs $tool (Debian: apt-get install cmake make g++ dpkg zip mandoc g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix)" >&2
+        echo "needs $tool (Debian: apt-get install cmake make g++ dpkg zip mandoc g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix clang lld wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 binaryen)" >&2
         exit 2
     }
 done
@@ -105,6 +106,9 @@ for target in release:x86_64 release-arm64:aarch64; do
 done
 build release-windows
 archive release-windows "matrix-search-$version-windows-x86_64"
+# The page: the program for WebAssembly, for any browser.
+build web
+cp "$work/web/matrix-search-$version.html" "$out/"
 
 (cd "$out" && sha256sum -- matrix-search[-_]* >SHA256SUMS)
 echo "$out:" >&2
