@@ -46,9 +46,9 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
 if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
-    released=$(sed -n 's/^## [^ ]* (\([0-9-]*\))$/\1/p' CHANGELOG.md | head -1)
+    released=$(sed -n 's/^## [^ ]* (\([0-9: -]*\))$/\1/p' CHANGELOG.md | head -1)
     SOURCE_DATE_EPOCH=$(date -u -d "$released" +%s)
-    echo "time stamps: $released, CHANGELOG.md's newest release" >&2
+    echo "time stamps: $released UTC, CHANGELOG.md's newest release" >&2
 else
     echo "time stamps: SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH" >&2
 fi
