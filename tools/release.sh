@@ -96,6 +96,7 @@ debian() { # build
     find "$root/usr" -printf '%y %s\n' |
         awk '{ kib += $1 == "f" ? int(($2 + 1023) / 1024) : 1 } END { print "Installed-Size: " kib }' >>"$root/DEBIAN/control"
     (cd "$root" && find usr -type f | LC_ALL=C sort | xargs md5sum >DEBIAN/md5sums)
+    find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
     dpkg-deb --root-owner-group -Zgzip --build "$root" "$out" >>"$work/$1.log"
 }
 
