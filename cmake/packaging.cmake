@@ -130,6 +130,8 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB TGZ)
 endif()
+# The release's time, for tools/release.sh and CI as for cpack.
+file(CONFIGURE OUTPUT source-date-epoch CONTENT "@release_epoch@\n" @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/cpack-options.cmake)
 file(CONFIGURE OUTPUT cpack-options.cmake CONTENT [[
 # Read by cpack for each package it makes.

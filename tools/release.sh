@@ -45,14 +45,10 @@ fi
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
-    released=$(sed -n 's/^## [^ ]* (\([0-9: -]*\))$/\1/p' CHANGELOG.md | head -1)
-    SOURCE_DATE_EPOCH=$(date -u -d "$released" +%s)
-    echo "time stamps: $released UTC, CHANGELOG.md's newest release" >&2
-else
+if [[ -n ${SOURCE_DATE_EPOCH:-} ]]; then
     echo "time stamps: SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH" >&2
+    export SOURCE_DATE_EPOCH
 fi
-export SOURCE_DATE_EPOCH
 # Zip stores local times; what is packed gets its modes from the umask.
 export TZ=UTC
 umask 022
@@ -102,6 +98,12 @@ debian() { # build
 
 for target in release:x86_64 release-arm64:aarch64; do
     build "${target%:*}"
+    if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
+        # The release's time, as configure read it from CHANGELOG.md.
+        SOURCE_DATE_EPOCH=$(<"$work/${target%:*}/source-date-epoch")
+        export SOURCE_DATE_EPOCH
+        echo "time stamps: $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M') UTC, CHANGELOG.md's newest release" >&2
+    fi
     debian "${target%:*}"
     archive "${target%:*}" "matrix-search-$version-linux-${target#*:}"
 done
