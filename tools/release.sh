@@ -5,6 +5,7 @@
 #   matrix-search-VERSION-linux-x86_64.tar.gz, ...-linux-aarch64.tar.gz
 #   matrix-search-VERSION-windows-x86_64.zip
 #   matrix-search-VERSION.html (the program in one web page)
+#   matrix-search-check-VERSION.py (the kit that checks a program against the dialogue table)
 #   SHA256SUMS
 # Every time stamp is the release date of CHANGELOG.md's newest entry
 # (SOURCE_DATE_EPOCH, when set, wins), every owner root and every mode fixed,
@@ -27,7 +28,7 @@ for tool in "${needs[@]}"; do
 done
 [[ $(uname -m) == x86_64 ]] || { echo "makes the x86-64 packages natively: run it on an x86-64 machine" >&2; exit 2; }
 
-made='^(matrix-search[-_].*\.(deb|tar\.gz|zip|html)|SHA256SUMS)$'
+made='^(matrix-search[-_].*\.(deb|tar\.gz|zip|html|py)|SHA256SUMS)$'
 if [[ -e $out ]]; then
     [[ -d $out ]] || { echo "$out is not a folder" >&2; exit 2; }
     shopt -s nullglob dotglob
@@ -112,6 +113,8 @@ archive release-windows "matrix-search-$version-windows-x86_64"
 # The page: the program for WebAssembly, for any browser.
 build web
 cp "$work/web/matrix-search-$version.html" "$out/"
+# The checking kit, as the release build made it.
+cp "$work/release/matrix-search-check-$version.py" "$out/"
 
 (cd "$out" && sha256sum -- matrix-search[-_]* >SHA256SUMS)
 echo "$out:" >&2
