@@ -26,7 +26,7 @@ def fixture(name):
     return str(FIXTURES / name)
 
 
-def kit(tmp_path, *arguments, environment=None, start=None, timeout=120):
+def kit(tmp_path, *arguments, environment=None, start=None, timeout=60):
     """Runs the kit from an empty folder, with an empty temporary folder, and
     checks that both stay empty. Returns (status, output, errors)."""
     here = tmp_path / "here"
@@ -176,7 +176,7 @@ SOLUTION = fixture("solution.py")
     ([SOLUTION, "./no-such-solution.py"], "./no-such-solution.py: no such program"),
     (["--launcher", "no-such-launcher --flag", SOLUTION], "--launcher no-such-launcher: no such program"),
     ([str(FIXTURES)], "no such program"),
-    ([fixture("../dialogues/Example.in")], "cannot start"),
+    (["--timeout", "100", fixture("never_ends.py"), fixture("../dialogues/Example.in")], "cannot start"),
     ([], "name at least one PROGRAM"),
 ], ids=["unknown option", "misspelt case", "no time", "missing program", "missing .py", "missing launcher",
         "a folder", "cannot start", "no program"])
