@@ -7,6 +7,7 @@ its report, its exit status, its JUnit file, and nothing left behind.
 import ast
 import os
 import re
+import resource
 import signal
 import subprocess
 import sys
@@ -56,9 +57,8 @@ def test_the_kit_is_python_3_9_and_the_standard_library_alone():
 
 def test_list_names_every_case_with_its_kind():
     listed = subprocess.run([sys.executable, str(KIT), "--list"], capture_output=True, check=True, text=True)
-    lines = listed.stdout.splitlines()
     table = Path(__file__).resolve().parent / "dialogues"
-    assert [line.split()[0] for line in lines] == sorted(path.stem for path in table.glob("*.in"))
+    assert case_names() == sorted(path.stem for path in table.glob("*.in"))
     assert re.search(r"^Example +required$", listed.stdout, re.M)
     assert re.search(r"^ElevenRows +choice: 11 rows are limited to 10$", listed.stdout, re.M)
     assert re.search(r"^OverflowInGridStopsReading +choice: .* \(input left open\)$", listed.stdout, re.M)
@@ -78,9 +78,9 @@ def test_a_faulty_program_fails_with_where_the_bytes_part(tmp_path):
     assert "byte 133 (line 1, column 133); 222 bytes expected, 222 written" in output
     assert 'expected: ..."s-a gasit in linia 1 si coloana 1\\nElementul s-a gasit in linia 1"...' in output
     assert 'written:  ..."s-a gasit in linia 1 si coloana 0\\nElementul s-a gasit in linia 1"...' in output
-    marks = output.splitlines()[output.splitlines().index(next(line for line in output.splitlines()
-                                                                 if line.startswith("    written:  ...")))+1]
-    assert marks.index("^") == len('    written:  ..."s-a gasit in linia 1 si coloana ')
+    lines = output.splitlines()
+    mark = lines[lines.index(next(line for line in lines if line.startswith("    written:  ..."))) + 1]
+    assert mark.index("^") == len('    written:  ..."s-a gasit in linia 1 si coloana ')
     assert "NoMatchEndsWithoutLineBreak: FAILED" not in output
     assert output.splitlines()[-1] == "dialogues: 14 passed, 37 failed"
 
@@ -142,7 +142,6 @@ def test_a_program_that_never_ends_is_stopped_with_its_children(tmp_path):
 
 
 def test_a_program_that_writes_without_end_is_stopped(tmp_path):
-    import resource
     status, output, _ = kit(tmp_path, "--timeout", "100", "--case", "Example", fixture("writes_forever.py"),
                             timeout=60)
     assert status == 1
