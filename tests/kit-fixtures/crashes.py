@@ -1,4 +1,4 @@
-"""Faulty: reads the way many first attempts do, and ends with the same
-traceback on every case."""
+"""Faulty: writes the first prompt, then ends with the same traceback on
+every case."""
 print("Numar linii ", end="", flush=True)
 raise RuntimeError("no reading yet")
