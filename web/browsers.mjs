@@ -65,7 +65,11 @@ async function launchWebKit(driverPath, miniBrowser) {
       press: (key) => keys(key === 'Enter' ? Key.ENTER : key),
       ctrl: (key) => driver.actions().keyDown(Key.CONTROL).sendKeys(key).keyUp(Key.CONTROL).perform(),
     },
-    screenshot: async ({ path }) => writeFileSync(path, await driver.takeScreenshot(), 'base64'),
+    // After the next two frames: MiniBrowser paints late on a virtual display.
+    screenshot: async ({ path }) => {
+      await driver.executeAsyncScript('requestAnimationFrame(() => requestAnimationFrame(arguments[0]))');
+      writeFileSync(path, await driver.takeScreenshot(), 'base64');
+    },
     close: async () => {},
   };
   return {
