@@ -147,6 +147,8 @@ test("the README's dialogue, typed key by key", async (t) => {
   const tab = await open(t);
   await answer(tab, readme);
   await ended(tab, readmeTranscript);
+  // The README's picture: the terminal's dark look, which headless Chromium does not prefer.
+  if (chromium) await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
   await tab.screenshot({ path: screenshot });
 });
 
