@@ -281,7 +281,7 @@ const cannotStart = [
   ["WebAssembly under the page's security policy ('wasm-unsafe-eval')", { address: pathToFileURL(strict).href, expected: /WebAssembly|wasm|Content.Security/i }],
 ];
 for (const [lacking, how] of cannotStart) {
-  test(`a browser without ${lacking} is told why, and which browsers run the page`, needsDevtools, async (t) => {
+  test(`a browser without ${lacking} is told why, and which browsers run the page`, how.before ? needsDevtools : {}, async (t) => {
     const html = readFileSync(page, 'utf8');
     writeFileSync(strict, html.replace(" 'wasm-unsafe-eval'", ''));
     const tab = await open(t, how);

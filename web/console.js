@@ -266,10 +266,11 @@
   }
   const compile = async () => {
     if (typeof WebAssembly !== 'object') throw new Lacking('WebAssembly');
-    // An empty module is always valid: one refused means the policy forbids
-    // WebAssembly here, as where 'wasm-unsafe-eval' is unknown.
+    // An empty module always compiles and instantiates: one refused means the
+    // policy forbids WebAssembly here, as where 'wasm-unsafe-eval' is unknown
+    // (WebKit refuses only the instance).
     try {
-      new WebAssembly.Module(new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
+      new WebAssembly.Instance(new WebAssembly.Module(new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0])));
     } catch (refused) {
       throw new Lacking(words.policy);
     }
