@@ -475,6 +475,6 @@ test("under a Romanian browser language the page's own words are Romanian", need
   assert.equal(
     (await words(tab)).status,
     'Programul nu poate porni: acestui browser îi lipsește DecompressionStream. ' +
-      'Merge în Safari 16.4, Chrome 97, Firefox 113 sau mai noi.',
+      'Pagina merge în Safari 16.4, Chrome 97, Firefox 113 sau mai noi.',
   );
 });

@@ -45,7 +45,7 @@
       failed: 'Programul a e\u0219uat: ',
       lacks: (what) =>
         `Programul nu poate porni: acestui browser \u00eei lipse\u0219te ${what}. ` +
-        `Merge \u00een ${browsers} sau mai noi.`,
+        `Pagina merge \u00een ${browsers} sau mai noi.`,
       policy: "WebAssembly sub politica de securitate a paginii ('wasm-unsafe-eval')",
     },
   };
