@@ -384,10 +384,18 @@ test('screen readers: Romanian text, the field described by the prompt it answer
     landmarks: [1, 1],
   });
   if (!chromium) return;
-  // The accessibility tree, as a screen reader gets it.
-  const find = (node) => (node.role === 'textbox' ? node : node.children?.map(find).find(Boolean));
-  const field = find(await tab.accessibility.snapshot());
+  // The accessibility tree, as a screen reader gets it: the prompt is text
+  // once, in the polite log, and the field's description.
+  const nodes = [];
+  const walk = (node, region) => {
+    nodes.push({ ...node, region });
+    for (const child of node.children ?? []) walk(child, node.live ? `${node.role} ${node.live}` : region);
+  };
+  walk(await tab.accessibility.snapshot());
+  const field = nodes.find((node) => node.role === 'textbox');
   assert.deepEqual([field?.name, field?.description], ['Answer', 'a[1][2]='], JSON.stringify(field));
+  const said = nodes.filter((node) => node.name === 'a[1][2]=').map((node) => `${node.role} in ${node.region}`);
+  assert.deepEqual(said, ['StaticText in log polite']);
 });
 
 test('axe-core finds nothing at load, mid-dialogue and at the end', needsDevtools, async (t) => {
