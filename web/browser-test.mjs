@@ -26,6 +26,13 @@ const windowFocus = name !== 'webkit';
 let browser;
 const scratch = mkdtempSync(join(tmpdir(), 'browser-test-'));
 
+// The page with a policy that refuses WebAssembly, as browsers that predate
+// 'wasm-unsafe-eval' (Safari 15, Chrome 96) take the page's own.
+const strict = join(scratch, 'strict.html');
+const html = readFileSync(page, 'utf8');
+assert.ok(html.includes(" 'wasm-unsafe-eval';"), 'the page has no wasm-unsafe-eval');
+writeFileSync(strict, html.replace(" 'wasm-unsafe-eval'", ''));
+
 before(async () => {
   browser = await launch(name, executable, { miniBrowser });
 });
@@ -235,7 +242,6 @@ test('run again: a new program, here with every answer on one line', async (t) =
 test('typed while the start is held back, "2" and Enter is the number of rows', needsDevtools, async (t) => {
   // The page says it is loading, and takes typing, from its first paint:
   // the words and the script stand before the program's bytes.
-  const html = readFileSync(page, 'utf8');
   const bytes = html.indexOf('id="program"');
   for (const early of ['Se încarcă programul', 'Loading the program', '<script>']) {
     assert.ok(html.indexOf(early) > 0 && html.indexOf(early) < bytes, `${early} does not stand before the program's bytes`);
@@ -273,17 +279,17 @@ test('typed while the start is held back, "2" and Enter is the number of rows', 
 });
 
 // A browser that cannot run the program is told why, and which browsers do.
-const strict = join(scratch, 'strict.html');
 const cannotStart = [
   ['DecompressionStream', { before: () => delete window.DecompressionStream }],
   ['WebAssembly', { before: () => delete window.WebAssembly }],
-  // As browsers that predate 'wasm-unsafe-eval' (Safari 15, Chrome 96) treat the page.
-  ["WebAssembly under the page's security policy ('wasm-unsafe-eval')", { address: pathToFileURL(strict).href, expected: /WebAssembly|wasm|Content.Security/i }],
+  [
+    "WebAssembly under the page's security policy ('wasm-unsafe-eval')",
+    { address: pathToFileURL(strict).href, expected: /WebAssembly|wasm|Content.Security/i },
+  ],
 ];
 for (const [lacking, how] of cannotStart) {
-  test(`a browser without ${lacking} is told why, and which browsers run the page`, how.before ? needsDevtools : {}, async (t) => {
-    const html = readFileSync(page, 'utf8');
-    writeFileSync(strict, html.replace(" 'wasm-unsafe-eval'", ''));
+  const what = `a browser without ${lacking} is told why, and which browsers run the page`;
+  test(what, how.before ? needsDevtools : {}, async (t) => {
     const tab = await open(t, how);
     const seen = await until(tab, 'failed');
     assert.equal(
