@@ -1,7 +1,12 @@
 // Starts Debian's chromium or firefox-esr, headless, with puppeteer-core
-// (which never downloads a browser of its own).
-import { existsSync } from 'node:fs';
+// (which never downloads a browser of its own), or WebKitGTK's MiniBrowser
+// through WebKitWebDriver with selenium-webdriver, on the display that
+// xvfb-run gives.
+import { existsSync, writeFileSync } from 'node:fs';
 import puppeteer from 'puppeteer-core';
+import { Builder, By, Key } from 'selenium-webdriver';
+import { findFreePort } from 'selenium-webdriver/net/portprober.js';
+import remote from 'selenium-webdriver/remote/index.js';
 
 // Chromium run as root needs --no-sandbox; the rest keep it from reaching
 // for the network in the background.
@@ -15,15 +20,63 @@ const chromiumArgs = [
   '--disable-quic',
 ];
 
-export function launch(browser, executablePath) {
-  if (!executablePath || !existsSync(executablePath)) {
-    throw new Error(`no ${browser} at ${JSON.stringify(executablePath)}: install Debian's ${browser}`);
-  }
+const needs = (what, path, install) => {
+  if (!path || !existsSync(path)) throw new Error(`no ${what} at ${JSON.stringify(path)}: install Debian's ${install}`);
+};
+
+// `language`, where given, is the one the browser prefers (navigator.languages).
+export function launch(browser, executablePath, { language, miniBrowser } = {}) {
+  if (browser === 'webkit') return launchWebKit(executablePath, miniBrowser);
+  needs(browser, executablePath, browser);
+  const chromium = browser === 'chromium';
   return puppeteer.launch({
-    browser: browser === 'chromium' ? 'chrome' : 'firefox',
+    browser: chromium ? 'chrome' : 'firefox',
     executablePath,
     headless: true,
-    args: browser === 'chromium' ? chromiumArgs : [],
+    args: chromium ? [...chromiumArgs, ...(language ? [`--accept-lang=${language}`] : [])] : [],
+    extraPrefsFirefox: language ? { 'intl.accept_languages': language } : {},
     defaultViewport: { width: 720, height: 420 },
   });
+}
+
+// WebDriver classic drives one window: a "page" here is that window, with
+// the part of puppeteer's Page the dialogue checks use.
+async function launchWebKit(driverPath, miniBrowser) {
+  needs('WebKitWebDriver', driverPath, 'webkit2gtk-driver');
+  needs('MiniBrowser', miniBrowser, 'libwebkit2gtk-4.1-0');
+  if (!process.env.DISPLAY) throw new Error("no display: run under xvfb-run (Debian's xvfb and xauth)");
+  const port = await findFreePort();
+  const service = new remote.DriverService(driverPath, { loopback: true, port, args: [`--port=${port}`] });
+  const driver = await new Builder()
+    .usingServer(await service.start())
+    .withCapabilities({
+      browserName: 'MiniBrowser',
+      'webkitgtk:browserOptions': { binary: miniBrowser, args: ['--automation'] },
+    })
+    .build();
+  await driver.manage().window().setRect({ width: 720, height: 420 });
+  const keys = (...sequence) => driver.actions().sendKeys(...sequence).perform();
+  const page = {
+    goto: (url) => driver.get(url),
+    evaluate: (action, ...args) => driver.executeScript(action, ...args),
+    click: async (selector) => (await driver.findElement(By.css(selector))).click(),
+    keyboard: {
+      type: (text) => keys(text),
+      press: (key) => keys(key === 'Enter' ? Key.ENTER : key),
+      ctrl: (key) => driver.actions().keyDown(Key.CONTROL).sendKeys(key).keyUp(Key.CONTROL).perform(),
+    },
+    // After the next two frames: MiniBrowser paints late on a virtual display.
+    screenshot: async ({ path }) => {
+      await driver.executeAsyncScript('requestAnimationFrame(() => requestAnimationFrame(arguments[0]))');
+      writeFileSync(path, await driver.takeScreenshot(), 'base64');
+    },
+    close: async () => {},
+  };
+  return {
+    newPage: async () => page,
+    close: async () => {
+      await driver.quit();
+      await service.kill();
+    },
+  };
 }

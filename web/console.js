@@ -9,25 +9,56 @@
 //
 // Hand-written, as no WASI package on npm waits for input: they all read
 // synchronously. This is only the imports the program has.
+//
+// The script stands before the program's bytes, so that the field takes
+// typing from the first paint; what is typed before the program reads waits
+// for it. Its syntax is what browsers too old to run the page still parse
+// (no ?., ??, or BigInt literals), so that they can say why.
 (async () => {
   const log = document.getElementById('log');
   const form = document.getElementById('send');
   const line = document.getElementById('line');
+  const prompt = document.getElementById('prompt');
   const end = document.getElementById('end');
   const again = document.getElementById('again');
   const status = document.getElementById('status');
 
-  // The program, gzipped in base64 (decoded natively where the browser can):
-  // compiled as it is unpacked.
-  const packed = document.getElementById('program').textContent;
-  const bytes = Uint8Array.fromBase64?.(packed) ?? Uint8Array.from(atob(packed), (c) => c.charCodeAt(0));
-  const gunzip = new DecompressionStream('gzip');
-  const writer = gunzip.writable.getWriter();
-  writer.write(bytes);
-  writer.close();
-  const module = await WebAssembly.compileStreaming(
-    new Response(gunzip.readable, { headers: { 'Content-Type': 'application/wasm' } }),
-  );
+  // The page's own words: Romanian where the browser prefers it to English.
+  const browsers = 'Safari 16.4, Chrome 97, Firefox 113';
+  const WORDS = {
+    en: {
+      loading: 'Loading the program\u2026',
+      answer: 'Answer',
+      end: 'End input (Ctrl-D)',
+      again: 'Run again',
+      ended: 'The program has ended.',
+      failed: 'The program failed: ',
+      lacks: (what) => `The program cannot start: this browser lacks ${what}. It runs in ${browsers} or later.`,
+      policy: "WebAssembly under the page's security policy ('wasm-unsafe-eval')",
+    },
+    ro: {
+      loading: 'Se \u00eencarc\u0103 programul\u2026',
+      answer: 'R\u0103spuns',
+      end: '\u00cencheie intrarea (Ctrl-D)',
+      again: 'Ruleaz\u0103 din nou',
+      ended: 'Programul s-a \u00eencheiat.',
+      failed: 'Programul a e\u0219uat: ',
+      lacks: (what) =>
+        `Programul nu poate porni: acestui browser \u00eei lipse\u0219te ${what}. ` +
+        `Pagina merge \u00een ${browsers} sau mai noi.`,
+      policy: "WebAssembly sub politica de securitate a paginii ('wasm-unsafe-eval')",
+    },
+  };
+  const preferred = (navigator.languages || [navigator.language])
+    .map((tag) => String(tag).toLowerCase().split('-')[0])
+    .find((language) => language === 'ro' || language === 'en');
+  const language = preferred === 'ro' ? 'ro' : 'en';
+  const words = WORDS[language];
+  document.documentElement.lang = language;
+  line.setAttribute('aria-label', words.answer);
+  end.textContent = words.end;
+  again.textContent = words.again;
+  status.textContent = words.loading;
 
   // Asyncify keeps the unwound stack at [DATA + 8, DATA_END), below the
   // program's first data (wasm-ld's --global-base, 1024), where nothing else
@@ -46,9 +77,12 @@
   // proc_exit ends the program by unwinding through it; the status is always 0.
   class Exit {}
 
+  let module;
   let program; // the running instance's exports
-  let typed; // what was sent and not yet read: byte arrays, and EOF for each end of input
+  let typed = []; // what was sent and not yet read: byte arrays, and EOF for each end of input
   let decoder;
+  let sinceRead; // what the program wrote since its last read
+  let question; // the last line of that before a read that waits: the prompt it answers
 
   const memory = () => new DataView(program.memory.buffer);
   const bytesAt = (address, length) => new Uint8Array(program.memory.buffer, address, length);
@@ -76,8 +110,11 @@
       // A terminal: a character device that cannot seek.
       memory().setUint8(stat, CHARACTER_DEVICE);
       memory().setUint16(stat + 2, 0, true);
-      memory().setBigUint64(stat + 8, fd === 0 ? 0x2n : 0x40n, true);
-      memory().setBigUint64(stat + 16, 0n, true);
+      // The rights, base and inheriting, 64 bits each: only the low half is set.
+      memory().setUint32(stat + 8, fd === 0 ? 0x2 : 0x40, true);
+      memory().setUint32(stat + 12, 0, true);
+      memory().setUint32(stat + 16, 0, true);
+      memory().setUint32(stat + 20, 0, true);
       return ESUCCESS;
     },
     fd_seek(fd) {
@@ -90,7 +127,9 @@
       if (fd !== 1 && fd !== 2) return EBADF;
       // Into the page at once: the prompt shows before the program waits.
       const n = eachBuffer(iovs, count, (buffer) => {
-        log.append(decoder.decode(buffer, { stream: true }));
+        const text = decoder.decode(buffer, { stream: true });
+        log.append(text);
+        sinceRead += text;
         return buffer.length;
       });
       memory().setUint32(written, n, true);
@@ -100,11 +139,16 @@
       if (fd !== 0) return EBADF;
       if (program.asyncify_get_state() === REWINDING) {
         program.asyncify_stop_rewind();
-      } else if (typed.length === 0) {
-        memory().setUint32(DATA, DATA + 8, true);
-        memory().setUint32(DATA + 4, DATA_END, true);
-        program.asyncify_start_unwind(DATA);
-        return ESUCCESS;
+      } else {
+        const said = sinceRead.trim();
+        if (said) question = said.slice(said.lastIndexOf('\n') + 1);
+        sinceRead = '';
+        if (typed.length === 0) {
+          memory().setUint32(DATA, DATA + 8, true);
+          memory().setUint32(DATA + 4, DATA_END, true);
+          program.asyncify_start_unwind(DATA);
+          return ESUCCESS;
+        }
       }
       // As a terminal: one line at most, and nothing at all for an end of input.
       let n = 0;
@@ -127,16 +171,17 @@
     },
   };
 
-  const show = (state, words) => {
+  const show = (state, text) => {
     document.body.dataset.state = state;
-    status.textContent = words;
-    const ended = state === 'ended';
-    line.disabled = ended;
-    end.disabled = ended;
-    end.hidden = ended;
-    again.hidden = !ended;
-    if (ended) again.focus();
-    else line.focus();
+    status.textContent = text;
+    const over = state === 'ended' || state === 'failed';
+    line.disabled = over;
+    end.disabled = over;
+    end.hidden = over;
+    again.hidden = state !== 'ended';
+    if (over) prompt.textContent = '';
+    if (state === 'ended') again.focus();
+    else if (!over) line.focus();
   };
 
   // Runs the program until it waits for input or ends.
@@ -145,27 +190,27 @@
       program._start();
     } catch (stop) {
       if (!(stop instanceof Exit)) {
-        show('ended', `The program failed: ${stop}`);
+        show('ended', words.failed + stop);
         throw stop;
       }
     }
     if (program.asyncify_get_state() === UNWINDING) {
       program.asyncify_stop_unwind();
+      prompt.textContent = question;
       show('waiting', '');
       line.scrollIntoView({ block: 'nearest' });
     } else {
       const rest = decoder.decode();
       if (rest) log.append(rest);
-      show('ended', 'The program has ended.');
+      show('ended', words.ended);
     }
   };
 
-  // Each run is a new instance. What is typed before it reads waits for it.
+  // Each run is a new instance.
   const run = async () => {
-    typed = [];
     decoder = new TextDecoder();
-    log.replaceChildren();
-    line.value = '';
+    sinceRead = '';
+    question = '';
     show('running', '');
     program = (await WebAssembly.instantiate(module, { wasi_snapshot_preview1: wasi })).exports;
     resume();
@@ -173,11 +218,12 @@
 
   // Text typed goes to the program, echoed as a terminal shows it.
   const send = (text) => {
-    if (document.body.dataset.state === 'ended') return;
+    const state = document.body.dataset.state;
+    if (state === 'ended' || state === 'failed') return;
     line.value = '';
     log.append(text);
     typed.push(text === '' ? EOF : new TextEncoder().encode(text));
-    if (document.body.dataset.state === 'waiting') {
+    if (state === 'waiting') {
       show('running', '');
       program.asyncify_start_rewind(DATA);
       resume();
@@ -200,6 +246,63 @@
       endOfInput();
     }
   });
-  again.addEventListener('click', run);
+  // A click or tap in the console is meant for the field, unless it selects text.
+  document.getElementById('console').addEventListener('click', () => {
+    if (!line.disabled && window.getSelection().isCollapsed) line.focus();
+  });
+  again.addEventListener('click', () => {
+    typed = [];
+    log.textContent = '';
+    line.value = '';
+    run();
+  });
+  show('loading', words.loading);
+
+  // Why the program cannot start here, in words for the person.
+  class Lacking {
+    constructor(what) {
+      this.what = what;
+    }
+  }
+  const compile = async () => {
+    if (typeof WebAssembly !== 'object') throw new Lacking('WebAssembly');
+    // An empty module always compiles and instantiates: one refused means the
+    // policy forbids WebAssembly here, as where 'wasm-unsafe-eval' is unknown
+    // (WebKit refuses only the instance).
+    try {
+      new WebAssembly.Instance(new WebAssembly.Module(new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0])));
+    } catch (refused) {
+      throw new Lacking(words.policy);
+    }
+    if (typeof DecompressionStream !== 'function') throw new Lacking('DecompressionStream');
+    // The program, gzipped in base64 (decoded natively where the browser can).
+    const packed = document.getElementById('program').textContent;
+    const bytes = Uint8Array.fromBase64
+      ? Uint8Array.fromBase64(packed)
+      : Uint8Array.from(atob(packed), (c) => c.charCodeAt(0));
+    const gunzip = new DecompressionStream('gzip');
+    const writer = gunzip.writable.getWriter();
+    writer.write(bytes);
+    writer.close();
+    const unpacked = new Response(gunzip.readable, { headers: { 'Content-Type': 'application/wasm' } });
+    // Compiled as it is unpacked, where the browser can.
+    return WebAssembly.compileStreaming
+      ? WebAssembly.compileStreaming(unpacked)
+      : WebAssembly.compile(await unpacked.arrayBuffer());
+  };
+
+  if (document.readyState === 'loading') {
+    await new Promise((resolve) => document.addEventListener('DOMContentLoaded', resolve));
+  }
+  try {
+    module = await compile();
+  } catch (error) {
+    if (error instanceof Lacking) {
+      show('failed', words.lacks(error.what));
+      return;
+    }
+    show('failed', words.failed + error);
+    throw error;
+  }
   await run();
 })();
