@@ -3,8 +3,12 @@ a small model of its reading rules says, nothing on standard error, and ends
 with status 0."""
 
 import re
+import shlex
+import subprocess
+import sys
 
 import pytest
+from conftest import PATIENCE
 from hypothesis import given
 from hypothesis import strategies as st
 
@@ -108,6 +112,22 @@ def expect_answer(run, data):
     result = run(data)
     assert (result.returncode, result.stderr) == (0, b"")
     assert result.stdout == answer(data)
+
+
+# The tests themselves: a parent may start them with SIGCHLD ignored, and a
+# program that answers right but exits 1 must still fail them.
+def test_a_program_that_exits_1_fails_with_sigchld_ignored(program, tmp_path):
+    stand_in = tmp_path / "exits-1"
+    stand_in.write_text('#!/bin/sh\n"$@"\nexit 1\n')
+    stand_in.chmod(0o755)
+    ignoring = "import signal, sys, pytest; signal.signal(signal.SIGCHLD, signal.SIG_IGN); sys.exit(pytest.main())"
+    result = subprocess.run(
+        [sys.executable, "-B", "-c", ignoring, "-q", "-p", "no:cacheprovider", f"{__file__}::test_input_cut_short[0]",
+         f"--program={program[-1]}", f"--launcher={shlex.join([str(stand_in)] + program[:-1])}"],
+        capture_output=True, text=True, timeout=PATIENCE, check=False,
+    )
+    assert result.returncode == 1, result.stdout
+    assert "assert (1, b'') == (0, b'')" in result.stdout
 
 
 # Input cut off after every byte of a dialogue.
