@@ -181,12 +181,17 @@ TOKEN = st.one_of(
 SOUP = st.lists(joined(TOKEN, blanks(3)), max_size=40).map(b"".join)
 
 
+# Small values, and those at the edges of types narrower than 32 bits.
+VALUE = numeral(st.integers(-2, 2) | st.sampled_from([127, 128, -129, 255, 256, 32767, 32768, -32769, 65536]))
+
+
 @st.composite
 def dialogues(draw):
-    """Close to a real dialogue, with few distinct values so that matches are
-    common, often cut short or followed by junk."""
+    """Close to a real dialogue, with a few distinct values so that matches
+    are common, often cut short or followed by junk."""
+    values = st.sampled_from(draw(st.lists(VALUE, min_size=1, max_size=3)))
     text = draw(joined(SIZE, blanks(2), SIZE))
-    text += b"".join(draw(st.lists(joined(blanks(2), numeral(st.integers(-2, 2))), min_size=1, max_size=150)))
+    text += b"".join(draw(st.lists(joined(blanks(2), values), min_size=1, max_size=150)))
     ending = draw(st.sampled_from(["whole", "cut", "junk"]))
     if ending == "cut":
         return text[: draw(st.integers(0, len(text)))]

@@ -2,6 +2,7 @@
 prompt only once it has been shown: the program must flush every prompt
 before it waits for the answer."""
 
+import re
 import signal
 
 import pexpect
@@ -24,6 +25,13 @@ def at_a_terminal(program):
 def through_pipes(program):
     # Standard error goes to the same pipe: anything on it breaks the match.
     return PopenSpawn(program, timeout=PATIENCE)
+
+
+def expect_next(session, text):
+    """The next bytes shown are `text`: as many are read as it holds, so that
+    other bytes fail at once, where waiting for `text` would time out."""
+    session.expect(re.compile(b".{%d}" % len(text), re.DOTALL))
+    assert session.after == text
 
 
 EXAMPLE = [
@@ -58,12 +66,10 @@ def test_each_prompt_is_shown_before_the_program_waits(program, start, steps, en
     # A terminal echoes what is typed, and shows each line break as CR LF.
     shown = (lambda text: text.replace(b"\n", b"\r\n")) if start is at_a_terminal else (lambda text: text)
     for prompt, reply in steps:
-        session.expect_exact(prompt)
-        assert session.before == b"", f"before {prompt}"
+        expect_next(session, prompt)
         session.send(reply)
         if start is at_a_terminal:
-            session.expect_exact(shown(reply))
-            assert session.before == b"", f"before the echo of {reply}"
+            expect_next(session, shown(reply))
     session.expect(pexpect.EOF)
     assert session.before == shown(ending)
     assert session.wait() == 0
