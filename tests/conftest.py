@@ -4,9 +4,13 @@ under the launcher it runs under (valgrind, qemu), and Hypothesis' settings.
     python3 -m pytest tests --program build/test/matrix-search
 """
 
+import os
+import select
+import selectors
 import shlex
 import signal
 import subprocess
+import time
 
 import pytest
 from hypothesis import settings
@@ -56,9 +60,42 @@ def program(pytestconfig):
 
 @pytest.fixture(scope="session")
 def run(program):
-    """Runs the program once with `data` on standard input, closed after it."""
+    """Runs the program once with `data` on standard input, closed after it;
+    stops it once it has written more than `most` bytes."""
+    return lambda data, most: run_bounded(program, data, most)
 
-    def run_with(data):
-        return subprocess.run(program, input=data, capture_output=True, timeout=PATIENCE, check=False)
 
-    return run_with
+def run_bounded(command, data, most):
+    """subprocess.run(command, input=data, capture_output=True), but a program
+    that writes without end is stopped, where subprocess.run would keep all it
+    writes in memory. A program still running after PATIENCE seconds raises
+    subprocess.TimeoutExpired."""
+    with subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE) as process:
+        read = {process.stdout: bytearray(), process.stderr: bytearray()}
+        pending = memoryview(data)
+        deadline = time.monotonic() + PATIENCE
+        with selectors.DefaultSelector() as selector:
+            for stream in read:
+                selector.register(stream, selectors.EVENT_READ)
+            selector.register(process.stdin, selectors.EVENT_WRITE)
+            while selector.get_map() and sum(map(len, read.values())) <= most:
+                ready = selector.select(deadline - time.monotonic())
+                if not ready:
+                    process.kill()
+                    raise subprocess.TimeoutExpired(command, PATIENCE)
+                for key, _ in ready:
+                    if key.fileobj is process.stdin:
+                        # No more than PIPE_BUF at once: a write that fits never blocks.
+                        try:
+                            pending = pending[os.write(key.fd, pending[: select.PIPE_BUF]) :]
+                        except BrokenPipeError:
+                            pending = pending[:0]
+                        if not pending:
+                            selector.unregister(process.stdin)
+                            process.stdin.close()
+                    elif chunk := os.read(key.fd, 65536):
+                        read[key.fileobj] += chunk
+                    else:
+                        selector.unregister(key.fileobj)
+        process.kill()  # the runaway, if any; a program that has ended is not touched
+        return subprocess.CompletedProcess(command, process.wait(), bytes(read[process.stdout]), bytes(read[process.stderr]))

@@ -109,9 +109,10 @@ def test_model_answers_known_dialogues(data, expected):
 
 
 def expect_answer(run, data):
-    result = run(data)
+    expected = answer(data)
+    result = run(data, most=len(expected) + 65536)
+    assert result.stdout == expected
     assert (result.returncode, result.stderr) == (0, b"")
-    assert result.stdout == answer(data)
 
 
 # The tests themselves: a parent may start them with SIGCHLD ignored, and a
