@@ -156,11 +156,14 @@ def blanks(most):
     return st.lists(BLANK, min_size=1, max_size=most).map(b"".join)
 
 
-# Sizes that matter: none, inside the grid, just past it, far past it, and
-# past the 32-bit range on both sides.
-SIZE = numeral(st.integers(-2, 12)) | st.sampled_from(
-    [b"1000000", b"2147483647", b"-2147483648", b"2147483648", b"-2147483649", b"99999999999999999999"]
+# Sizes that matter: inside the grid most often, none, just past it, far past
+# it, and past the 32-bit range on both sides.
+DIMENSION = st.one_of(
+    st.integers(1, CAPACITY),
+    st.integers(-2, CAPACITY + 2),
+    st.sampled_from([10**6, 2**31 - 1, -(2**31), 2**31, -(2**31) - 1, 10**20]),
 )
+SIZE = numeral(DIMENSION)
 # Thousands of digits, made of a run so that they stay cheap to draw.
 LONG_DIGITS = st.builds(
     lambda head, digit, length: head + digit * length,
@@ -191,8 +194,10 @@ def dialogues(draw):
     """Close to a real dialogue, with a few distinct values so that matches
     are common, often cut short or followed by junk."""
     values = st.sampled_from(draw(st.lists(VALUE, min_size=1, max_size=3)))
-    text = draw(joined(SIZE, blanks(2), SIZE))
-    text += b"".join(draw(st.lists(joined(blanks(2), values), min_size=1, max_size=150)))
+    rows, columns = draw(DIMENSION), draw(DIMENSION)
+    count = max(0, min(rows, CAPACITY)) * max(0, min(columns, CAPACITY)) + 1  # the grid and the value sought
+    text = b"%d%s%d" % (rows, draw(blanks(2)), columns)
+    text += b"".join(draw(st.lists(joined(blanks(2), values), min_size=count, max_size=count)))
     ending = draw(st.sampled_from(["whole", "cut", "junk"]))
     if ending == "cut":
         return text[: draw(st.integers(0, len(text)))]
