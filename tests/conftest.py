@@ -1,7 +1,7 @@
 """What every test of the program shares: the program as its users start it,
 under the launcher it runs under (valgrind, qemu), and Hypothesis' settings.
 
-    python3 -m pytest tests --program build/test/matrix-search
+    python3 -B -m pytest -p no:cacheprovider tests --program=build/test/matrix-search
 """
 
 import os
