@@ -3,7 +3,9 @@
 # target (the `package` workflow preset) with tools/pack.sh, which
 # tools/release.sh runs the same way. Every time stamp in them is the release
 # time of the newest entry in CHANGELOG.md, as Debian takes it from its
-# changelog (SOURCE_DATE_EPOCH, when set, wins).
+# changelog (SOURCE_DATE_EPOCH, when set, wins). From the same Debian package
+# versions, in an environment with no compiler flags of the builder's (as
+# tools/release.sh makes it), the same sources pack to the same bytes.
 
 set(package_contact "The matrix-search project")
 set(package_summary "find every row and column where a value occurs in a table of numbers")
@@ -14,8 +16,8 @@ string(CONCAT package_description
        "value occurs, or says that it occurs nowhere. It reads a terminal, a\n"
        "file or a pipe alike.")
 
-# Names that carry the architecture: matrix-search_1.2.0_arm64.deb and
-# matrix-search-1.2.0-linux-aarch64.tar.gz.
+# Names that carry the architecture: matrix-search_<version>_arm64.deb and
+# matrix-search-<version>-linux-aarch64.tar.gz.
 string(TOLOWER "${PROJECT_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" archive_name)
 string(REPLACE "amd64" "x86_64" archive_name "${archive_name}")
 # Debian's name for the target's architecture, not the packing machine's.
