@@ -1,41 +1,35 @@
 # Packages of what `cmake --install` puts in place: a .deb and a .tar.gz on
-# Linux, a .zip for Windows; `cpack` in the build folder, or the `package`
-# workflow preset. Every time stamp in them is the release date of the newest
-# entry in CHANGELOG.md, as Debian takes it from its changelog
-# (SOURCE_DATE_EPOCH, when set, wins): the same sources pack to the same bytes
-# with or without git.
+# Linux, a .zip for Windows, made in the build folder by the `packages`
+# target (the `package` workflow preset) with tools/pack.sh, which
+# tools/release.sh runs the same way. Every time stamp in them is the release
+# time of the newest entry in CHANGELOG.md, as Debian takes it from its
+# changelog (SOURCE_DATE_EPOCH, when set, wins). From the same Debian package
+# versions, in an environment with no compiler flags of the builder's (as
+# tools/release.sh makes it), the same sources pack to the same bytes.
 
-set(CPACK_PACKAGE_NAME matrix-search)
-set(CPACK_PACKAGE_VENDOR "The matrix-search project")
-set(CPACK_PACKAGE_CONTACT "The matrix-search project")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "find every row and column where a value occurs in a table of numbers")
-string(CONCAT CPACK_PACKAGE_DESCRIPTION
+set(package_contact "The matrix-search project")
+set(package_summary "find every row and column where a value occurs in a table of numbers")
+string(CONCAT package_description
        "An interactive console program with Romanian prompts. It asks for the\n"
        "number of rows and columns of a table of whole numbers, for every\n"
        "element and for one value, then names every row and column where the\n"
        "value occurs, or says that it occurs nowhere. It reads a terminal, a\n"
        "file or a pipe alike.")
-set(CPACK_STRIP_FILES ON)
 
-# Names that carry the architecture: matrix-search_1.1.0_arm64.deb and
-# matrix-search-1.1.0-linux-aarch64.tar.gz.
-string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAME)
-string(REPLACE "amd64" "x86_64" CPACK_SYSTEM_NAME "${CPACK_SYSTEM_NAME}")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Names that carry the architecture: matrix-search_<version>_arm64.deb and
+# matrix-search-<version>-linux-aarch64.tar.gz.
+string(TOLOWER "${PROJECT_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" archive_name)
+string(REPLACE "amd64" "x86_64" archive_name "${archive_name}")
 # Debian's name for the target's architecture, not the packing machine's.
 set(debian_architectures "x86_64=amd64" "aarch64=arm64" "armv7l=armhf" "arm=armhf" "i686=i386")
+set(debian_architecture "")
 foreach(pair IN LISTS debian_architectures)
   string(REPLACE "=" ";" pair "${pair}")
   list(GET pair 0 processor)
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL processor)
-    list(GET pair 1 CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+    list(GET pair 1 debian_architecture)
   endif()
 endforeach()
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-if(NOT matrix_search_static)
-  # A dynamic program depends on the libraries it links, as dpkg-shlibdeps finds them.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-endif()
 
 # The Debian package's changelog, made from CHANGELOG.md: each release line
 # "## VERSION (YYYY-MM-DD)" and its "- " items, in Debian's format. Its newest
@@ -47,10 +41,10 @@ string(REPLACE ";" "${semicolon}" text "${text}")
 string(REPLACE "\n" ";" lines "${text}")
 # Its trailers name the maintainer as "Name <address>"; the address stays
 # empty until the contact gives one.
-if(CPACK_PACKAGE_CONTACT MATCHES "<.*>")
-  set(maintainer "${CPACK_PACKAGE_CONTACT}")
+if(package_contact MATCHES "<.*>")
+  set(maintainer "${package_contact}")
 else()
-  set(maintainer "${CPACK_PACKAGE_CONTACT} <>")
+  set(maintainer "${package_contact} <>")
 endif()
 set(debian_changelog "")
 set(trailer "")
@@ -83,7 +77,7 @@ foreach(line IN LISTS lines)
     set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
     list(GET weekdays ${weekday} weekday)
     list(GET months ${index} month_name)
-    string(APPEND debian_changelog "${trailer}${CPACK_PACKAGE_NAME} (${version}) unstable; urgency=medium\n\n")
+    string(APPEND debian_changelog "${trailer}${PROJECT_NAME} (${version}) unstable; urgency=medium\n\n")
     set(trailer "\n -- ${maintainer}  ${weekday}, ${CMAKE_MATCH_4} ${month_name} ${year} ${hour}:${minute}:00 +0000\n\n")
     if(NOT newest)
       set(newest ${version})
@@ -103,16 +97,17 @@ if(NOT newest STREQUAL PROJECT_VERSION)
 endif()
 file(CONFIGURE OUTPUT debian/changelog CONTENT "${debian_changelog}" @ONLY)
 
-# The release packs the .deb itself with dpkg-deb (tools/release.sh), from
-# this control file and what `cmake --install` puts in place.
-string(REPLACE "\n" "\n " long_description "${CPACK_PACKAGE_DESCRIPTION}")
-file(CONFIGURE OUTPUT debian/control CONTENT [[Package: @CPACK_PACKAGE_NAME@
-Version: @PROJECT_VERSION@
-Architecture: @CPACK_DEBIAN_PACKAGE_ARCHITECTURE@
-Maintainer: @CPACK_PACKAGE_CONTACT@
-Section: @CPACK_DEBIAN_PACKAGE_SECTION@
+# Debian's control file, from which dpkg-gencontrol writes the package's own,
+# with its Version from the changelog and its Installed-Size counted.
+string(REPLACE "\n" "\n " long_description "${package_description}")
+file(CONFIGURE OUTPUT debian/control CONTENT [[Source: @PROJECT_NAME@
+Section: utils
 Priority: optional
-Description: @CPACK_PACKAGE_DESCRIPTION_SUMMARY@
+Maintainer: @package_contact@
+
+Package: @PROJECT_NAME@
+Architecture: any
+Description: @package_summary@
  @long_description@
 ]] @ONLY)
 
@@ -121,31 +116,11 @@ Description: @CPACK_PACKAGE_DESCRIPTION_SUMMARY@
 gzipped(${CMAKE_CURRENT_BINARY_DIR}/debian/changelog changelog)
 install(FILES ${changelog_installed} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES cmake/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-        RENAME ${CPACK_PACKAGE_NAME} COMPONENT debian EXCLUDE_FROM_ALL)
+        RENAME ${PROJECT_NAME} COMPONENT debian EXCLUDE_FROM_ALL)
 
-# The .deb carries Debian's changelog and lintian's overrides; the archives
-# carry the README and the changelog at their top.
-if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-else()
-  set(CPACK_GENERATOR DEB TGZ)
-endif()
-# The release's time, for tools/release.sh and CI as for cpack.
+# The release's time, for tools/pack.sh, tools/release.sh and CI.
 file(CONFIGURE OUTPUT source-date-epoch CONTENT "@release_epoch@\n" @ONLY)
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/cpack-options.cmake)
-file(CONFIGURE OUTPUT cpack-options.cmake CONTENT [[
-# Read by cpack for each package it makes.
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(ENV{SOURCE_DATE_EPOCH} @release_epoch@)
-endif()
-if(CPACK_GENERATOR STREQUAL "DEB")
-  set(component debian)
-else()
-  set(component archive)
-endif()
-set(CPACK_INSTALL_CMAKE_PROJECTS "@PROJECT_BINARY_DIR@;@PROJECT_NAME@;Unspecified;/"
-                                 "@PROJECT_BINARY_DIR@;@PROJECT_NAME@;${component};/")
-]] @ONLY)
+
 # Directories packed with the same mode whatever the packer's umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                                 WORLD_READ WORLD_EXECUTE)
@@ -180,8 +155,18 @@ else()
   install(FILES README.md CHANGELOG.md DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
 endif()
 
-# CMake 4.3 and later pack the archives as owned by root whoever packs them.
-if(POLICY CMP0206)
-  cmake_policy(SET CMP0206 NEW)
+# A .deb for a static Linux program only: a dynamic one would need its
+# libraries in Depends. Nothing for WebAssembly, whose page is its package.
+if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "wasm32")
+  if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT matrix_search_static)
+    set(debian_architecture "")
+  endif()
+  add_custom_target(
+    packages
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tools/pack.sh ${PROJECT_BINARY_DIR} ${archive_name} ${debian_architecture}
+    VERBATIM)
+  add_dependencies(packages matrix-search matrix-search.1-gz changelog-gz)
+  if(TARGET manual-text)
+    add_dependencies(packages manual-text)
+  endif()
 endif()
-include(CPack)
