@@ -1,16 +1,13 @@
 """What every test of the program shares: the program as its users start it,
 under the launcher it runs under (valgrind, qemu), and Hypothesis' settings.
 
-    python3 -B -m pytest -p no:cacheprovider tests --program=build/test/matrix-search
+    python3 -B -m pytest -p no:cacheprovider tests \
+        --program=build/test/matrix-search --kit=build/test/matrix-search-check-<version>.py
 """
 
-import os
-import select
-import selectors
+import importlib.util
 import shlex
 import signal
-import subprocess
-import time
 
 import pytest
 from hypothesis import settings
@@ -27,6 +24,7 @@ PATIENCE = 30
 
 def pytest_addoption(parser):
     parser.addoption("--program", help="the built matrix-search")
+    parser.addoption("--kit", help="the built matrix-search-check-<version>.py, whose runner runs the program")
     parser.addoption(
         "--launcher",
         default="",
@@ -59,43 +57,28 @@ def program(pytestconfig):
 
 
 @pytest.fixture(scope="session")
-def run(program):
-    """Runs the program once with `data` on standard input, closed after it;
-    stops it once it has written more than `most` bytes."""
-    return lambda data, most: run_bounded(program, data, most)
+def kit(pytestconfig):
+    """The checking kit, imported: its runner runs every case of these tests
+    as it runs a case of the table."""
+    path = pytestconfig.getoption("--kit")
+    if not path:
+        raise pytest.UsageError("--kit names the built matrix-search-check-<version>.py")
+    spec = importlib.util.spec_from_file_location("matrix_search_check", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
-def run_bounded(command, data, most):
-    """subprocess.run(command, input=data, capture_output=True), but a program
-    that writes without end is stopped, where subprocess.run would keep all it
-    writes in memory. A program still running after PATIENCE seconds raises
-    subprocess.TimeoutExpired."""
-    with subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE) as process:
-        read = {process.stdout: bytearray(), process.stderr: bytearray()}
-        pending = memoryview(data)
-        deadline = time.monotonic() + PATIENCE
-        with selectors.DefaultSelector() as selector:
-            for stream in read:
-                selector.register(stream, selectors.EVENT_READ)
-            selector.register(process.stdin, selectors.EVENT_WRITE)
-            while selector.get_map() and sum(map(len, read.values())) <= most:
-                ready = selector.select(deadline - time.monotonic())
-                if not ready:
-                    process.kill()
-                    raise subprocess.TimeoutExpired(command, PATIENCE)
-                for key, _ in ready:
-                    if key.fileobj is process.stdin:
-                        # No more than PIPE_BUF at once: a write that fits never blocks.
-                        try:
-                            pending = pending[os.write(key.fd, pending[: select.PIPE_BUF]) :]
-                        except BrokenPipeError:
-                            pending = pending[:0]
-                        if not pending:
-                            selector.unregister(process.stdin)
-                            process.stdin.close()
-                    elif chunk := os.read(key.fd, 65536):
-                        read[key.fileobj] += chunk
-                    else:
-                        selector.unregister(key.fileobj)
-        process.kill()  # the runaway, if any; a program that has ended is not touched
-        return subprocess.CompletedProcess(command, process.wait(), bytes(read[process.stdout]), bytes(read[process.stderr]))
+@pytest.fixture(scope="session")
+def answers(kit, program):
+    """Checks that the program, given `data`, writes exactly `expected`,
+    nothing on standard error, and exits with status 0; a program that writes
+    without end is stopped, one that hangs is stopped after PATIENCE seconds."""
+
+    def check(data, expected):
+        faults, error = kit.run_case(program, ("", "", False, data, expected), False, PATIENCE)
+        if error:
+            faults.append("standard error: " + kit.visible(error[0]))
+        assert not faults, "\n".join(faults)
+
+    return check

@@ -108,27 +108,24 @@ def test_model_answers_known_dialogues(data, expected):
     assert answer(data) == expected
 
 
-def expect_answer(run, data):
-    expected = answer(data)
-    result = run(data, most=len(expected) + 65536)
-    assert result.stdout == expected
-    assert (result.returncode, result.stderr) == (0, b"")
+def expect_answer(answers, data):
+    answers(data, answer(data))
 
 
 # The tests themselves: a parent may start them with SIGCHLD ignored, and a
 # program that answers right but exits 1 must still fail them.
-def test_a_program_that_exits_1_fails_with_sigchld_ignored(program, tmp_path):
+def test_a_program_that_exits_1_fails_with_sigchld_ignored(program, pytestconfig, tmp_path):
     stand_in = tmp_path / "exits-1"
     stand_in.write_text('#!/bin/sh\n"$@"\nexit 1\n')
     stand_in.chmod(0o755)
     ignoring = "import signal, sys, pytest; signal.signal(signal.SIGCHLD, signal.SIG_IGN); sys.exit(pytest.main())"
     result = subprocess.run(
         [sys.executable, "-B", "-c", ignoring, "-q", "-p", "no:cacheprovider", f"{__file__}::test_input_cut_short[0]",
-         f"--program={program[-1]}", f"--launcher={shlex.join([str(stand_in)] + program[:-1])}"],
+         f"--program={program[-1]}", f"--kit={pytestconfig.getoption('--kit')}", f"--launcher={shlex.join([str(stand_in)] + program[:-1])}"],
         capture_output=True, text=True, timeout=PATIENCE, check=False,
     )
     assert result.returncode == 1, result.stdout
-    assert "assert (1, b'') == (0, b'')" in result.stdout
+    assert "exit status 1, not 0" in result.stdout
 
 
 # Input cut off after every byte of a dialogue.
@@ -136,8 +133,8 @@ FULL = b"3 4\n1 -2 3 -4\n+5 6 7 1\n9 1 2 1\n1\n"
 
 
 @pytest.mark.parametrize("cut", range(len(FULL) + 1))
-def test_input_cut_short(run, cut):
-    expect_answer(run, FULL[:cut])
+def test_input_cut_short(answers, cut):
+    expect_answer(answers, FULL[:cut])
 
 
 def joined(*parts):
@@ -216,5 +213,5 @@ HOSTILE = st.one_of(
 
 
 @given(HOSTILE)
-def test_answers_as_the_reading_rules_say(run, data):
-    expect_answer(run, data)
+def test_answers_as_the_reading_rules_say(answers, data):
+    expect_answer(answers, data)
