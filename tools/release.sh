@@ -29,6 +29,9 @@ while IFS= read -r name; do
     [[ $name == SOURCE_DATE_EPOCH ]] || unset "$name"
 done < <(compgen -e)
 export PATH=/usr/bin:/bin
+# Every file made readable by all, whatever the builder's umask: the folder is
+# for publishing.
+umask 022
 
 # What the release is built with; the .buildinfo names these and every
 # package they need, with its installed version.
