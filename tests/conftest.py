@@ -63,9 +63,9 @@ def kit(pytestconfig):
     path = pytestconfig.getoption("--kit")
     if not path:
         raise pytest.UsageError("--kit names the built matrix-search-check-<version>.py")
-    spec = importlib.util.spec_from_file_location("matrix_search_check", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("matrix_search_check", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
