@@ -141,6 +141,26 @@ def test_a_program_that_never_ends_is_stopped_with_its_children(tmp_path):
     assert running_with(mark) == []
 
 
+@pytest.mark.skipif(not Path("/proc/self/cmdline").exists(), reason="looks for processes in /proc")
+@pytest.mark.parametrize("how", [signal.SIGINT, signal.SIGTERM], ids=["Ctrl-C", "SIGTERM"])
+def test_the_kit_stopped_stops_every_program_it_started(tmp_path, how):
+    mark = "kit-test-" + uuid.uuid4().hex
+    env = dict(os.environ, KIT_TEST_MARK=mark)
+    kit_run = subprocess.Popen([sys.executable, str(KIT), "--timeout", "100", "--case", "Example", "--case",
+                                "ZeroRows", fixture("never_ends.py")], cwd=tmp_path, env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    deadline = time.monotonic() + 30
+    while len(running_with(mark)) < 2 and time.monotonic() < deadline:
+        time.sleep(0.1)
+    assert len(running_with(mark)) == 2, "the programs did not start"
+    kit_run.send_signal(how)
+    _, errors = kit_run.communicate(timeout=20)
+    assert kit_run.returncode == 130
+    assert b"stopped before the end" in errors
+    time.sleep(0.2)
+    assert running_with(mark) == []
+
+
 def test_a_program_that_writes_without_end_is_stopped(tmp_path):
     status, output, _ = kit(tmp_path, "--timeout", "100", "--case", "Example", fixture("writes_forever.py"),
                             timeout=60)
