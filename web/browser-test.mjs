@@ -235,8 +235,6 @@ test('run again: a new program, here with every answer on one line', async (t) =
   await tab.click('#again');
   await answer(tab, [['Numar linii ', '1 1 7 7']]);
   await ended(tab, 'Numar linii 1 1 7 7\nNumar coloane a[1][1]=Cauta elementul Elementul s-a gasit in linia 1 si coloana 1\n');
-  const seen = await shown(tab);
-  assert.ok(!seen.log.startsWith('Numar linii 1\n'), told(seen));
 });
 
 test('typed while the start is held back, "2" and Enter is the number of rows', needsDevtools, async (t) => {

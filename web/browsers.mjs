@@ -47,14 +47,22 @@ async function launchWebKit(driverPath, miniBrowser) {
   if (!process.env.DISPLAY) throw new Error("no display: run under xvfb-run (Debian's xvfb and xauth)");
   const port = await findFreePort();
   const service = new remote.DriverService(driverPath, { loopback: true, port, args: [`--port=${port}`] });
-  const driver = await new Builder()
-    .usingServer(await service.start())
-    .withCapabilities({
-      browserName: 'MiniBrowser',
-      'webkitgtk:browserOptions': { binary: miniBrowser, args: ['--automation'] },
-    })
-    .build();
-  await driver.manage().window().setRect({ width: 720, height: 420 });
+  let driver;
+  try {
+    driver = await new Builder()
+      .usingServer(await service.start())
+      .withCapabilities({
+        browserName: 'MiniBrowser',
+        'webkitgtk:browserOptions': { binary: miniBrowser, args: ['--automation'] },
+      })
+      .build();
+    await driver.manage().window().setRect({ width: 720, height: 420 });
+  } catch (error) {
+    // No browser to close later: the driver would outlive the tests.
+    if (driver) await driver.quit().catch(() => {});
+    await service.kill();
+    throw error;
+  }
   const keys = (...sequence) => driver.actions().sendKeys(...sequence).perform();
   const page = {
     goto: (url) => driver.get(url),
