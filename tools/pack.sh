@@ -57,7 +57,7 @@ if [[ -n $architecture ]]; then
     control=$(cd "$build" && DEB_HOST_ARCH=$architecture dpkg-gencontrol -P"$root" -O)
     mkdir "$root/DEBIAN"
     echo "$control" >"$root/DEBIAN/control"
-    (cd "$root" && find usr -type f | LC_ALL=C sort | xargs md5sum >DEBIAN/md5sums)
+    (cd "$root" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum >DEBIAN/md5sums)
     stamp "$root"
     dpkg-deb --root-owner-group -Zgzip --build "$root" "$build"
 fi
