@@ -1,8 +1,11 @@
 """What every test of the program shares: the program as its users start it,
 under the launcher it runs under (valgrind, qemu), and Hypothesis' settings.
 
-    python3 -B -m pytest -p no:cacheprovider tests \
+    python3 -B -m pytest -p no:cacheprovider tests/test_hostile.py tests/test_terminal.py \
         --program=build/test/matrix-search --kit=build/test/matrix-search-check-<version>.py
+
+(test_kit.py, which runs the kit as a command, takes both from the environment:
+its docstring says how.)
 """
 
 import importlib.util
