@@ -1,28 +1,88 @@
-# The checking kit, matrix-search-check-<version>.py: the dialogue table of
-# tests/dialogues/ and its runner in one Python file for teachers, made at
-# build time by CMake alone, with or without the tests.
+# The checking kit, matrix-search-check-<version>.py: kit/matrix-search-check.py
+# with its table, kit/dialogues.json, written into it, so that a teacher gets
+# one file. Made at build time by CMake alone, with or without the tests.
 #
-# Included by the top CMakeLists.txt, it adds the target `kit` and sets
-# MATRIX_SEARCH_KIT; run as a script, it writes OUTPUT for VERSION.
+# Included by the top CMakeLists.txt, it adds the target `kit`, sets
+# MATRIX_SEARCH_KIT and defines add_dialogue_tests(); run as a script, it
+# writes OUTPUT for VERSION.
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.25)
 endif()
-include(${CMAKE_CURRENT_LIST_DIR}/../tests/dialogue-cases.cmake)
-set(kit_template ${CMAKE_CURRENT_LIST_DIR}/../tests/matrix-search-check.py.in)
+set(kit_source ${CMAKE_CURRENT_LIST_DIR}/../kit/matrix-search-check.py)
+set(kit_table ${CMAKE_CURRENT_LIST_DIR}/../kit/dialogues.json)
 
 if(CMAKE_SCRIPT_MODE_FILE)
-  dialogue_python(KIT_CASES)
-  configure_file(${kit_template} ${OUTPUT} @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
-                                                                  GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  file(READ ${kit_source} kit)
+  file(READ ${kit_table} table)
+  # Held as a raw string: JSON escapes every quote inside its strings, so no
+  # three quotes stand together, and it ends in a bracket, not a backslash.
+  foreach(line IN ITEMS "VERSION = \"source\"\n" "TABLE = None\n")
+    string(FIND "${kit}" "${line}" found)
+    if(found EQUAL -1)
+      message(FATAL_ERROR "${kit_source} lacks the line ${line}")
+    endif()
+  endforeach()
+  string(REPLACE "VERSION = \"source\"\n" "VERSION = \"${VERSION}\"\n" kit "${kit}")
+  string(REPLACE "TABLE = None\n" "TABLE = r\"\"\"\n${table}\"\"\"\n" kit "${kit}")
+  file(WRITE ${OUTPUT} "${kit}")
+  file(CHMOD ${OUTPUT} FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                                         WORLD_EXECUTE)
   return()
 endif()
 
 set(MATRIX_SEARCH_KIT ${PROJECT_BINARY_DIR}/matrix-search-check-${PROJECT_VERSION}.py)
-dialogue_files(kit_sources)
 add_custom_command(
   OUTPUT ${MATRIX_SEARCH_KIT}
   COMMAND ${CMAKE_COMMAND} -D VERSION=${PROJECT_VERSION} -D OUTPUT=${MATRIX_SEARCH_KIT} -P
           ${CMAKE_CURRENT_LIST_FILE}
-  DEPENDS ${CMAKE_CURRENT_LIST_FILE} ${kit_template} ${kit_sources}
+  DEPENDS ${CMAKE_CURRENT_LIST_FILE} ${kit_source} ${kit_table}
   VERBATIM)
 add_custom_target(kit ALL DEPENDS ${MATRIX_SEARCH_KIT})
+
+# Adds a test PREFIX/NAME for every case the kit lists (its table, read by the
+# kit in the source tree, so that a case added or removed configures again):
+# the built kit, run by MATRIX_SEARCH_PYTHON, against PROGRAM, under LAUNCHER
+# if given, expecting CR LF line breaks if CRLF, LF otherwise; labelled
+# `dialogue` and its group. valgrind, wine and emulators need far more than
+# the kit's own limit of a few seconds.
+function(add_dialogue_tests prefix)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PROGRAM;CRLF" "LAUNCHER")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kit_source} ${kit_table})
+  execute_process(COMMAND ${MATRIX_SEARCH_PYTHON} -B ${kit_source} --list OUTPUT_VARIABLE listed
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT listed)
+    message(FATAL_ERROR "${kit_source} --list failed (${status})")
+  endif()
+  string(REGEX MATCHALL "(^|\n)[^ \n]+ +[a-z]+" cases "${listed}")
+  set(options --timeout 100)
+  if(arg_CRLF)
+    list(APPEND options --crlf)
+  else()
+    list(APPEND options --lf)
+  endif()
+  if(arg_LAUNCHER)
+    # Words quoted as Python's shlex.split reads them back.
+    set(launcher "")
+    foreach(word IN LISTS arg_LAUNCHER)
+      if(NOT word MATCHES "^[A-Za-z0-9_./=:,+@%-]+$")
+        string(REPLACE "'" "'\"'\"'" word "${word}")
+        set(word "'${word}'")
+      endif()
+      list(APPEND launcher "${word}")
+    endforeach()
+    list(JOIN launcher " " launcher)
+    list(APPEND options --launcher "${launcher}")
+  endif()
+  set(names "")
+  foreach(case IN LISTS cases)
+    string(STRIP "${case}" case)
+    string(REGEX REPLACE " +" ";" case "${case}")
+    list(GET case 0 name)
+    list(GET case 1 group)
+    add_test(NAME ${prefix}/${name} COMMAND ${MATRIX_SEARCH_PYTHON} ${MATRIX_SEARCH_KIT} --case ${name} ${options}
+                                            ${arg_PROGRAM})
+    set_tests_properties(${prefix}/${name} PROPERTIES LABELS "dialogue;${group}" TIMEOUT 120)
+    list(APPEND names ${name})
+  endforeach()
+  set(dialogue_names ${names} PARENT_SCOPE)
+endfunction()

@@ -2,7 +2,7 @@
 under the launcher it runs under (valgrind, qemu), and Hypothesis' settings.
 
     python3 -B -m pytest -p no:cacheprovider tests/test_hostile.py tests/test_terminal.py \
-        --program=build/test/matrix-search --kit=build/test/matrix-search-check-<version>.py
+        --program=build/test/matrix-search --kit=kit/matrix-search-check.py
 
 (test_kit.py, which runs the kit as a command, takes both from the environment:
 its docstring says how.)
@@ -11,6 +11,7 @@ its docstring says how.)
 import importlib.util
 import shlex
 import signal
+import types
 
 import pytest
 from hypothesis import settings
@@ -78,10 +79,13 @@ def answers(kit, program):
     nothing on standard error, and exits with status 0; a program that writes
     without end is stopped, one that hangs is stopped after PATIENCE seconds."""
 
+    options = types.SimpleNamespace(timeout=PATIENCE, line_break="lf", terminal=False)
+
     def check(data, expected):
-        faults, error = kit.run_case(program, ("", "", False, data, expected), False, PATIENCE)
-        if error:
-            faults.append("standard error: " + kit.visible(error[0]))
+        result = kit.run_case(program, kit.Case("hostile", "reading", "", data, expected), options)
+        faults = [result.slip] + result.details if not result.passed else []
+        if result.run.error_size:
+            faults.append("standard error: " + kit.visible(result.run.error))
         assert not faults, "\n".join(faults)
 
     return check

@@ -1,0 +1,1170 @@
+#!/usr/bin/env python3
+"""Checks programs against matrix-search's dialogue, case by case.
+
+    python3 matrix-search-check-VERSION.py [options] PROGRAM...
+
+The cases come in three groups:
+
+  typed    the dialogue as a person types it: one answer a line, each typed
+           only once its prompt is on the screen (at a pseudo-terminal, on
+           Linux and macOS);
+  reading  the same numbers spaced otherwise, and bad input, given all at
+           once: the reading rules of C++'s >> (a number at a time; a read
+           that fails stores 0 and stops every later read);
+  choices  matrix-search's own choices where the dialogue leaves one open
+           (sizes over 10, what a number never read holds): shown, never
+           failed, as another program may choose otherwise.
+
+A case passes when the program writes the exact bytes expected, with LF or
+CR LF line breaks throughout, nothing on standard error, and exits with 0.
+Each failure is named in words, once for all the cases it spoils.
+
+Exit status: 0 when no typed or reading case failed, 1 when one did (or a
+case named with --case failed), 2 for a mistake in the command, 130 when
+stopped. Python 3.9 or later, its standard library alone.
+"""
+
+import argparse
+import concurrent.futures
+import difflib
+import json
+import math
+import os
+import platform
+import re
+import select
+import shlex
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import threading
+import time
+import unicodedata
+import uuid
+import xml.etree.ElementTree as ET
+
+try:
+    import fcntl
+    import resource
+    import termios
+except ImportError:  # Windows
+    fcntl = resource = termios = None
+
+VERSION = "source"
+# The table of dialogues. The release's kit carries it here, put in by the
+# build; in the source tree the kit reads dialogues.json beside it.
+TABLE = None
+
+GROUPS = ("typed", "reading", "choices")
+WINDOWS = os.name == "nt"
+# A program is stopped once it wrote this much more than expected, or this
+# much on standard error: a loop that prints without end costs nothing.
+OVERRUN = 64 * 1024
+# Standard error kept for the report, per case.
+SHOWN = 2000
+# How long the output of a program that ended may stay open, held by a
+# process it left behind, before that process is stopped.
+LINGER = 0.3
+# Every case's environment carries this, so that the processes a program
+# started are found even when they left its process group (Linux).
+TOKEN = "MATRIX_SEARCH_CHECK_TOKEN"
+TEXTS = (b"Numar linii ", b"Numar coloane ", b"Cauta elementul ", b"Elementul s-a gasit in linia ",
+         b" si coloana ", b"Nu s-a gasit elementul")
+PROMPT = re.compile(rb"Numar linii |Numar coloane |Cauta elementul |a\[-?\d+\]\[-?\d+\]=")
+RESULT = re.compile(rb"Elementul s-a gasit in linia (-?\d+) si coloana (-?\d+)")
+NOT_FOUND = b"Nu s-a gasit elementul"
+
+# The programs running now, so that the kit stopped (Ctrl-C) stops them too:
+# each has a session of its own, which the terminal's signals do not reach.
+RUNNING = {}
+RUNNING_LOCK = threading.Lock()
+STOPPING = threading.Event()
+
+
+class Mistake(Exception):
+    """A mistake in the command: said once, before any case runs."""
+
+
+# ---------------------------------------------------------------- the table
+
+class Case:
+    """One dialogue: what is given, what is expected, and for a typed case
+    the answers and where in the expected output each prompt ends."""
+
+    def __init__(self, name, group, why, given, expected, left_open="", answers=(), prompt_ends=()):
+        self.name, self.group, self.why = name, group, why
+        self.given, self.expected, self.left_open = given, expected, left_open
+        self.answers, self.prompt_ends = list(answers), list(prompt_ends)
+
+    def prompt(self, index):
+        """The text of prompt `index`, as the expected output shows it."""
+        start = self.prompt_ends[index - 1] if index else 0
+        end = self.prompt_ends[index]
+        found = list(PROMPT.finditer(self.expected, start, end))
+        return found[-1].group().decode() if found else self.expected[start:end].decode()
+
+
+def load_table():
+    if TABLE is None:
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "dialogues.json"), encoding="utf-8") as f:
+            rows = json.load(f)
+    else:
+        rows = json.loads(TABLE)
+
+    def as_bytes(text):
+        # The table holds bytes as the characters of their values (latin-1).
+        return ("".join(text) if isinstance(text, list) else text).encode("latin-1")
+
+    cases = [Case(row["name"], row["group"], row["why"], as_bytes(row["input"]), as_bytes(row["output"]),
+                  row.get("left_open", "")) for row in rows]
+    return typed_cases(cases) + cases
+
+
+def dialogue(numbers):
+    """The prompts of a dialogue whose answers are `numbers`, each with its
+    answer; None where the numbers end before the dialogue or a size is over
+    10, which a program may take otherwise."""
+    n, m = (int(word) for word in numbers[:2]) if len(numbers) >= 2 else (None, None)
+    if n is None or n > 10 or m > 10:
+        return None
+    prompts = [b"Numar linii ", b"Numar coloane "]
+    prompts += [b"a[%d][%d]=" % (i + 1, j + 1) for i in range(max(n, 0)) for j in range(max(m, 0))]
+    prompts.append(b"Cauta elementul ")
+    if len(numbers) < len(prompts):
+        return None
+    return list(zip(prompts, numbers))
+
+
+def typed_cases(cases):
+    """A typed case for each distinct dialogue among the cases that give
+    only whole numbers in the 32-bit range: the same answers, typed."""
+    typed, seen = [], set()
+    for case in cases:
+        words = case.given.split()
+        if case.group != "reading" or not all(re.fullmatch(rb"[+-]?[0-9]+", word) and -2**31 <= int(word) < 2**31
+                                              for word in words):
+            continue
+        turns = dialogue(words)
+        answers = tuple(answer for _, answer in turns or ())
+        if not turns or answers in seen:
+            continue
+        seen.add(answers)
+        ends, end = [], 0
+        for prompt, _ in turns:
+            end += len(prompt)
+            ends.append(end)
+        if case.expected[:end] != b"".join(prompt for prompt, _ in turns):
+            raise AssertionError("%s: its output does not begin with its prompts" % case.name)
+        typed.append(Case("Typed" + case.name, "typed", "as typed, one answer a line after its prompt: " + case.why,
+                          b"".join(answer + b"\n" for answer in answers), case.expected, "",
+                          [answer + b"\n" for answer in answers], ends))
+    return typed
+
+
+# ---------------------------------------------------------------- words
+
+def visible(data):
+    """Bytes as readable text: printable ASCII as it is, C escapes for the rest."""
+    names = {10: "\\n", 13: "\\r", 9: "\\t", 11: "\\v", 12: "\\f", 92: "\\\\", 34: '\\"'}
+    return "".join(names.get(b) or (chr(b) if 32 <= b < 127 else "\\x%02x" % b) for b in data)
+
+
+def quoted(data, limit=60):
+    text = visible(data)
+    return '"%s"' % (text if len(text) <= limit else text[:limit] + "...")
+
+
+def words(text):
+    """A command split as a POSIX shell splits words (# is a character); on
+    Windows a backslash is part of a path, not an escape."""
+    lexer = shlex.shlex(text, posix=True)
+    lexer.whitespace_split = True
+    lexer.commenters = ""
+    if WINDOWS:
+        lexer.escape = ""
+    return list(lexer)
+
+
+def difference(expected, written):
+    """Where two outputs part: byte, line and column, and both sides around it."""
+    offset = 0
+    while offset < min(len(expected), len(written)) and expected[offset] == written[offset]:
+        offset += 1
+    line = expected.count(b"\n", 0, offset) + 1
+    column = offset - (expected.rfind(b"\n", 0, offset) + 1) + 1
+    start = max(0, offset - 32)
+    lines = ["first difference at byte %d (line %d, column %d); %d bytes expected" % (
+        offset + 1, line, column, len(expected))]
+    for label, side in (("expected: ", expected), ("written:  ", written)):
+        window = '"%s"' % visible(side[start:start + 64])
+        if start:
+            window = "..." + window
+        if start + 64 < len(side):
+            window += "..."
+        lines.append(label + window)
+    lines.append(" " * (11 + len(visible(expected[start:offset])) + (3 if start else 0)) + "^")
+    return lines
+
+
+WINDOWS_CRASHES = {0xC0000005: "access violation", 0xC00000FD: "stack overflow",
+                   0xC0000094: "integer division by zero", 0xC0000409: "stack buffer overrun",
+                   0xC0000374: "heap corruption", 0xC000001D: "illegal instruction",
+                   0xC0000135: "a DLL it needs was not found", 0xC0000139: "an entry point was not found",
+                   0xC000013A: "stopped with Ctrl-C", 0xC0000017: "out of memory"}
+
+
+def crash_words(status):
+    """How a program that did not exit by itself ended, or None."""
+    if status is None:
+        return None
+    if status < 0:
+        try:
+            name = signal.Signals(-status).name
+        except ValueError:
+            name = "signal %d" % -status
+        return "killed by %s (%s)" % (name, signal.strsignal(-status) or "unknown signal")
+    code = status & 0xFFFFFFFF
+    if code >= 0xC0000000:
+        return "crashed with 0x%08X (%s)" % (code, WINDOWS_CRASHES.get(code, "a Windows exception"))
+    return None
+
+
+def last_line(error):
+    lines = [line for line in error.decode("utf-8", "replace").splitlines() if line.strip()]
+    return lines[-1].strip()[:160] if lines else ""
+
+
+def ascii_folded(data):
+    """UTF-8 text with its letters' diacritics taken off."""
+    text = unicodedata.normalize("NFKD", data.decode("utf-8", "replace"))
+    return "".join(c for c in text if not unicodedata.combining(c)).encode("ascii", "replace")
+
+
+def shifted(data, prompt_rows, prompt_columns, result_rows, result_columns):
+    """Output with the numbers of its element prompts and result lines moved."""
+    data = re.sub(rb"a\[(-?\d+)\]\[(-?\d+)\]=", lambda m: b"a[%d][%d]=" % (
+        int(m.group(1)) + prompt_rows, int(m.group(2)) + prompt_columns), data)
+    return RESULT.sub(lambda m: b"Elementul s-a gasit in linia %d si coloana %d" % (
+        int(m.group(1)) + result_rows, int(m.group(2)) + result_columns), data)
+
+
+def counted(shift, what, where):
+    return "%s %s (%s)" % (what, "counted from 0" if shift > 0 else "counted from 2", where) if shift else None
+
+
+def explain_output(expected, written):
+    """One line that names the likely slip between two outputs (LF breaks)."""
+    if written == expected:
+        return None
+    # Only blanks at lines' ends, or the final line break.
+    def tails(data):
+        return re.sub(rb"[ \t]+(?=\n|$)", b"", data).rstrip(b"\n")
+    if tails(written) == tails(expected):
+        if expected.endswith(NOT_FOUND) and written == expected + b"\n":
+            return ("writes a line break after \"Nu s-a gasit elementul\", which ends the output with none "
+                    "(an endl or \\n too many); it would pass without it")
+        if written == expected + b"\n":
+            return "writes a line break at the very end, where none is expected; it would pass without it"
+        if written + b"\n" == expected:
+            return "leaves out the line break at the very end; it would pass with it"
+        blank = re.search(rb"[ \t]+(?=\n|$)", written)
+        return "writes a blank at the end of a line (after %s); it would pass without it" % quoted(
+            written[max(0, blank.start() - 30):blank.start()])
+    # A line break after a prompt.
+    broken = [m.group(1) for m in re.finditer(rb"(Numar linii|Numar coloane|Cauta elementul|a\[-?\d+\]\[-?\d+\]=) ?\n",
+                                               written)]
+    if broken and re.sub(rb"(Numar linii|Numar coloane|Cauta elementul) ?\n", rb"\1 ",
+                         re.sub(rb"(a\[-?\d+\]\[-?\d+\]=) ?\n", rb"\1", written)) == expected:
+        names = sorted({PROMPT.sub(lambda m: b"a[i][j]=" if m.group().startswith(b"a[") else m.group(),
+                                   p if p.startswith(b"a[") else p + b" ").decode() for p in broken})
+        return ("writes a line break after the prompt %s, where the answer is typed on the prompt's line: "
+                "no endl or \\n after a prompt" % " and ".join('"%s"' % name for name in names))
+    # Diacritics, or other bytes outside plain ASCII.
+    other = re.search(rb"[\x80-\xff]+", written)
+    if other and not re.search(rb"[\x80-\xff]", expected):
+        start = max(0, written.rfind(b" ", 0, other.start()) + 1)
+        end = written.find(b" ", other.end())
+        word = written[start:end if end >= 0 else len(written)][:40].decode("utf-8", "backslashreplace")
+        folded = ascii_folded(written) == expected
+        return "writes %s, outside plain ASCII: the dialogue's texts are Romanian without diacritics%s" % (
+            '"%s"' % word, " (with them plain, it passes)" if folded else "")
+    if written.lower() == expected.lower():
+        spot = next(i for i, (a, b) in enumerate(zip(written, expected)) if a != b)
+        start = max(0, expected.rfind(b" ", 0, spot) + 1)
+        return "letter case differs: writes %s where %s is expected" % (
+            quoted(written[start:spot + 12]), quoted(expected[start:spot + 12]))
+    # Blanks at a prompt's end, or blanks inside a text.
+    def blanks(data):
+        data = re.sub(rb"(Numar linii|Numar coloane|Cauta elementul) *", rb"\1 ", data)
+        data = re.sub(rb"(a\[-?\d+\]\[-?\d+\]=) *", rb"\1", data)
+        return re.sub(rb"[ \t]+", b" ", data)
+    if blanks(written) == blanks(expected):
+        for text in (b"Numar linii", b"Numar coloane", b"Cauta elementul"):
+            want = text + b" "
+            if want not in written or re.search(re.escape(text) + rb"(?! |\n)", written):
+                return "the prompt \"%s \" lacks its blank at the end, before the answer" % text.decode()
+            if re.search(re.escape(text) + rb"  ", written) and not re.search(re.escape(text) + rb"  ", expected):
+                return "writes more than one blank after the prompt \"%s \"" % text.decode()
+        if re.search(rb"\]= ", written):
+            return "writes a blank after \"]=\" in the element prompt, which ends with \"=\": \"a[1][1]=\""
+        spot = next(i for i, (a, b) in enumerate(zip(written, expected)) if a != b)
+        return "blanks differ: writes %s where %s is expected" % (
+            quoted(written[max(0, spot - 20):spot + 10]), quoted(expected[max(0, spot - 20):spot + 10]))
+    # Rows or columns counted otherwise.
+    for shifts in ((pr, pc, rr, rc) for pr in (0, 1, -1) for pc in (0, 1, -1) for rr in (0, 1, -1) for rc in (0, 1, -1)):
+        if any(shifts) and shifted(written, *shifts) == expected:
+            parts = [counted(shifts[0], "rows", "in the element prompts"),
+                     counted(shifts[1], "columns", "in the element prompts"),
+                     counted(shifts[2], "rows", "in the result lines"),
+                     counted(shifts[3], "columns", "in the result lines")]
+            return "shows %s: they are counted from 1" % "; ".join(part for part in parts if part)
+    # A text misspelt.
+    for text in TEXTS:
+        if text.strip() in expected and text.strip() not in written:
+            close = misspelling(text.strip(), written)
+            if close:
+                return "writes %s where the text %s is expected" % (quoted(close), quoted(text.strip()))
+    # Element prompts: more or fewer than the grid holds.
+    asked, wanted = re.findall(rb"a\[-?\d+\]\[-?\d+\]=", written), re.findall(rb"a\[-?\d+\]\[-?\d+\]=", expected)
+    if len(asked) > len(wanted) and asked[:len(wanted)] == wanted:
+        extra = asked[len(wanted)]
+        over = re.fullmatch(rb"a\[(-?\d+)\]\[(-?\d+)\]=", extra)
+        if int(over.group(1)) > 10 or int(over.group(2)) > 10:
+            return ("asks for more elements than the grid holds: %s, past its 10 rows and 10 columns "
+                    "(matrix-search takes 10)" % quoted(extra))
+        return "asks for %d elements, where %d are expected; the first one too many is %s" % (
+            len(asked), len(wanted), quoted(extra))
+    if len(asked) < len(wanted) and wanted[:len(asked)] == asked:
+        return "asks for %d elements, where %d are expected: %s is never asked for" % (
+            len(asked), len(wanted), quoted(wanted[len(asked)]))
+    # The matches.
+    found = RESULT.findall(written)
+    matches = RESULT.findall(expected)
+    if PROMPT.findall(written) == PROMPT.findall(expected) and (found != matches or (
+            NOT_FOUND in written) != (NOT_FOUND in expected)):
+        def position(match):
+            return "row %s, column %s" % (match[0].decode(), match[1].decode())
+        if found and sorted(found, key=lambda m: (int(m[0]), int(m[1]))) == sorted(
+                matches, key=lambda m: (int(m[0]), int(m[1]))):
+            return "reports the right matches in another order: row by row, and within a row column by column"
+        missed = [m for m in matches if m not in found]
+        extra = [m for m in found if m not in matches]
+        if missed:
+            return "does not report the match at %s (%d of %d matches reported)" % (
+                position(missed[0]), len(matches) - len(missed), len(matches))
+        if extra:
+            return "reports a match at %s, which does not hold the value sought" % position(extra[0])
+        if NOT_FOUND in expected:
+            return "does not say \"Nu s-a gasit elementul\" when no cell holds the value sought"
+        return "says \"Nu s-a gasit elementul\" although the value was found"
+    # Lines or text that are no part of the dialogue.
+    if len(written) < 4 * len(expected) + 4096:
+        matcher = difflib.SequenceMatcher(None, expected, written, autojunk=False)
+        codes = [code for code in matcher.get_opcodes() if code[0] != "equal"]
+        if codes and all(code[0] == "insert" for code in codes):
+            tag, i, _, j1, j2 = codes[0]
+            return "writes %s, which is no part of the dialogue (after %s)" % (
+                quoted(written[j1:j2]), quoted(expected[max(0, i - 24):i]))
+        if codes and all(code[0] == "delete" for code in codes):
+            _, i1, i2, _, _ = codes[0]
+            return "leaves out %s (after %s)" % (quoted(expected[i1:i2]), quoted(expected[max(0, i1 - 24):i1]))
+    if not written:
+        return "writes nothing on standard output"
+    spot = 0
+    while spot < min(len(expected), len(written)) and expected[spot] == written[spot]:
+        spot += 1
+    begin = expected.rfind(b"\n", 0, spot) + 1
+    return "after %s, writes %s where %s is expected" % (
+        quoted(expected[max(begin, spot - 30):spot]) if spot else "nothing", quoted(written[spot:spot + 30]),
+        quoted(expected[spot:spot + 30]))
+
+
+def misspelling(text, written):
+    """The stretch of `written` most like `text`, or None."""
+    best, score = None, 0.0
+    sample = written[:4096]
+    for size in range(max(1, len(text) - 3), len(text) + 4):
+        for start in range(0, max(1, len(sample) - size + 1)):
+            piece = sample[start:start + size]
+            if piece[:1] != text[:1] and piece[:1].lower() != text[:1].lower():
+                continue
+            ratio = difflib.SequenceMatcher(None, text, piece).ratio()
+            if ratio > score:
+                best, score = piece, ratio
+    return best if score >= 0.75 else None
+
+
+# ---------------------------------------------------------------- running
+
+def limits(timeout):
+    """What runs in the child before the program: processor time bounded, so
+    that a busy loop costs no more than its time limit."""
+    seconds = int(math.ceil(timeout)) + 1
+
+    def apply():
+        if resource is not None:
+            try:
+                resource.setrlimit(resource.RLIMIT_CPU, (seconds, seconds + 1))
+            except (ValueError, OSError):
+                pass  # a lower limit is in force already
+
+    return apply
+
+
+def start(command, stdin, stdout, stderr, timeout, token):
+    """Starts a command in a session of its own, with default signal handling
+    and the token in its environment."""
+    environment = dict(os.environ, **{TOKEN: token})
+    if WINDOWS:
+        extra = {"creationflags": subprocess.CREATE_NEW_PROCESS_GROUP}
+    else:
+        extra = {"start_new_session": True, "preexec_fn": limits(timeout)}
+        if stdin is not subprocess.PIPE:
+            environment["TERM"] = "dumb"
+    process = subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=stderr, env=environment,
+                               restore_signals=True, **extra)
+    with RUNNING_LOCK:
+        RUNNING[process] = token
+    if STOPPING.is_set():
+        stop(process)
+    return process
+
+
+def left_behind(token):
+    """The processes that carry a case's token, wherever they went (Linux)."""
+    found = []
+    if not os.path.isdir("/proc/self"):
+        return found
+    needle = ("%s=%s" % (TOKEN, token)).encode()
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/environ" % entry, "rb") as f:
+                    if needle in f.read().split(b"\0"):
+                        found.append(int(entry))
+            except OSError:
+                pass  # gone, or not ours
+    return found
+
+
+def process_name(pid):
+    try:
+        with open("/proc/%d/comm" % pid) as f:
+            return f.read().strip()
+    except OSError:
+        return "?"
+
+
+def stop(process, token=None):
+    """Stops a process, every process of its group, and every one that
+    carries its token. Returns those that had left the group."""
+    with RUNNING_LOCK:
+        token = RUNNING.pop(process, token)
+    if WINDOWS:
+        subprocess.run(["taskkill", "/T", "/F", "/PID", str(process.pid)], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=False)
+        process.kill()
+        return []
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except OSError:
+        pass  # the group is gone already
+    strays = []
+    for pid in left_behind(token) if token else []:
+        try:
+            if os.getpgid(pid) != process.pid:
+                strays.append("%d (%s)" % (pid, process_name(pid)))
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    return strays
+
+
+class Run:
+    """What one run of a program did."""
+
+    def __init__(self):
+        self.written = bytearray()
+        self.written_size = 0
+        self.error = bytearray()
+        self.error_size = 0
+        self.status = None
+        self.timed_out = False
+        self.overran = None
+        self.cpu_limit = False
+        self.strays = []
+        self.not_started = None
+        self.waited_early = None  # the prompt a typed case waited before
+        self.waits_after = False  # a typed case waited for more input after its last answer
+        self.parted = None        # the answer at which the screen parted from the expected
+        self.answered = 0
+        self.through_pipes = False
+        self.seconds = 0.0
+
+
+def collect(stream, run, which, limit, on_overrun):
+    """Reads a stream to its end into the run, keeping its first bytes."""
+    keep = limit if which == "written" else SHOWN
+    while True:
+        chunk = stream.read1(65536)
+        if not chunk:
+            break
+        kept = getattr(run, which)
+        if len(kept) < keep:
+            kept += chunk[:keep - len(kept)]
+        setattr(run, which + "_size", getattr(run, which + "_size") + len(chunk))
+        if getattr(run, which + "_size") > limit:
+            on_overrun("standard output" if which == "written" else "standard error")
+            break
+    stream.close()
+
+
+def startup_failure(error):
+    """A start that failed for want of the machine's resources, in words."""
+    import errno
+    if error.errno == errno.EAGAIN:
+        return "could not be started: the machine ran out of processes (try fewer programs at once)"
+    if error.errno in (errno.EMFILE, errno.ENFILE):
+        return "could not be started: the kit ran out of file handles (raise ulimit -n, or check fewer programs)"
+    if error.errno == errno.ENOMEM:
+        return "could not be started: the machine ran out of memory"
+    return "could not be started: %s" % (error.strerror or error)
+
+
+def run_piped(command, given, keep_open, timeout, expected_size):
+    """Runs a program on `given`, through pipes."""
+    run = Run()
+    token = uuid.uuid4().hex
+    began = time.monotonic()
+    try:
+        process = start(command, subprocess.PIPE, subprocess.PIPE, subprocess.PIPE, timeout, token)
+    except OSError as error:
+        run.not_started = startup_failure(error)
+        return run
+
+    def overrun(what):
+        run.overran = run.overran or what
+        stop(process, token)
+
+    def feed():
+        # Apart, so that a program that never reads cannot hold the kit past
+        # the case's time with an input larger than a pipe holds.
+        try:
+            process.stdin.write(given)
+            process.stdin.flush()
+            if not keep_open:
+                process.stdin.close()
+        except OSError:
+            pass  # the program ended without reading all of its input
+
+    threads = [threading.Thread(target=collect, args=(process.stdout, run, "written", expected_size + OVERRUN,
+                                                      overrun), daemon=True),
+               threading.Thread(target=collect, args=(process.stderr, run, "error", OVERRUN, overrun), daemon=True),
+               threading.Thread(target=feed, daemon=True)]
+    for thread in threads:
+        thread.start()
+    try:
+        run.status = process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        run.timed_out = True
+        stop(process, token)
+        run.status = process.wait()
+    run.seconds = time.monotonic() - began
+    # What it left running may hold its output open: given a moment, then stopped.
+    for thread in threads[:2]:
+        thread.join(LINGER)
+    run.strays = stop(process, token)
+    for thread in threads:
+        thread.join(5)
+    try:
+        process.stdin.close()
+    except OSError:
+        pass
+    finish(run)
+    return run
+
+
+def finish(run):
+    run.written, run.error = bytes(run.written), bytes(run.error)
+    # A busy loop stopped by its processor-time limit.
+    run.cpu_limit = hasattr(signal, "SIGXCPU") and run.status == -signal.SIGXCPU
+
+
+# Read system calls, by machine, as /proc/PID/task/TID/syscall numbers them.
+READS = {"x86_64": {0, 17, 19, 295}, "aarch64": {63, 65, 67, 69}, "i686": {3, 145, 180}, "armv7l": {3, 145, 180}}
+
+
+def reading_terminal(pid, terminal):
+    """Whether a process, or one of its children, is blocked reading the
+    terminal: True or False where Linux shows it, None where it does not."""
+    reads = READS.get(platform.machine())
+    if not reads or not os.path.isdir("/proc/%d/task" % pid):
+        return None
+    pending, seen = [pid], set()
+    while pending:
+        current = pending.pop()
+        if current in seen:
+            continue
+        seen.add(current)
+        try:
+            tasks = os.listdir("/proc/%d/task" % current)
+        except OSError:
+            continue
+        for task in tasks:
+            try:
+                with open("/proc/%d/task/%s/syscall" % (current, task)) as f:
+                    fields = f.read().split()
+                with open("/proc/%d/task/%s/children" % (current, task)) as f:
+                    pending += [int(child) for child in f.read().split()]
+            except OSError:
+                return None
+            if len(fields) > 1 and fields[0].isdigit() and int(fields[0]) in reads:
+                try:
+                    if os.readlink("/proc/%d/fd/%d" % (current, int(fields[1], 16))) == terminal:
+                        return True
+                except (OSError, ValueError):
+                    pass
+    return False
+
+
+def waiting_for_answer(pid, terminal):
+    """Whether a program waits at the terminal with every answer typed so
+    far already read: blocked in a read, the terminal's input queue empty."""
+    if not reading_terminal(pid, terminal):
+        return False
+    try:
+        descriptor = os.open(terminal, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+    except OSError:
+        return False
+    try:
+        return struct.unpack("i", fcntl.ioctl(descriptor, termios.FIONREAD, b"\0" * 4))[0] == 0
+    except OSError:
+        return False
+    finally:
+        os.close(descriptor)
+
+
+def without_echo(screen, typed):
+    """The screen less a program's own echo of each answer, where it stands
+    right where the answer was typed."""
+    clean, last = bytearray(), 0
+    for offset, answer in typed:
+        clean += screen[last:offset]
+        last = offset
+        for echo in (answer, answer[:-1] + b"\r\n"):
+            if screen[offset:offset + len(echo)] == echo:
+                last = offset + len(echo)
+                break
+    return bytes(clean + screen[last:])
+
+
+def run_typed(command, case, timeout):
+    """Runs a typed case at a pseudo-terminal: each answer typed once the
+    screen shows everything expected up to its prompt."""
+    import pty  # noqa: F401  (the module tells the platform has them)
+    run = Run()
+    token = uuid.uuid4().hex
+    try:
+        master, slave = os.openpty()
+    except OSError as error:
+        run.not_started = startup_failure(error)
+        return run
+    terminal = os.ttyname(slave)
+    attributes = termios.tcgetattr(slave)
+    attributes[1] &= ~termios.OPOST                                # no LF to CR LF
+    attributes[3] &= ~(termios.ECHO | termios.ECHONL | termios.ECHOCTL)  # no echo
+    termios.tcsetattr(slave, termios.TCSANOW, attributes)
+    began = time.monotonic()
+    try:
+        process = start(command, slave, slave, slave, timeout, token)
+    except OSError as error:
+        os.close(master)
+        os.close(slave)
+        run.not_started = startup_failure(error)
+        return run
+    os.close(slave)
+    deadline = began + timeout
+    screen, typed = bytearray(), []
+    limit = len(case.expected) + OVERRUN
+    ended_at = None
+    quiet_since = time.monotonic()
+    next_check = 0.0
+    fresh = False
+    while True:
+        now = time.monotonic()
+        if now >= deadline:
+            run.timed_out = True
+            break
+        # Waits only when nothing has come since the last look.
+        ready, _, _ = select.select([master], [], [], 0 if fresh else min(0.02, deadline - now))
+        fresh = False
+        if ready:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:
+                chunk = b""  # Linux: every end of the terminal closed
+            if not chunk:
+                break
+            screen += chunk
+            fresh = True
+            quiet_since = time.monotonic()
+            if len(screen) > limit:
+                run.overran = "the terminal"
+                break
+        elif process.poll() is not None:
+            # Ended: what it left running may hold the terminal.
+            ended_at = ended_at or time.monotonic()
+            if time.monotonic() - ended_at > LINGER:
+                break
+            continue
+        if run.answered < len(case.answers):
+            shown = without_echo(screen, typed)
+            wanted = case.expected[:case.prompt_ends[run.answered]]
+            if shown == wanted or (run.parted is not None and not fresh and (
+                    time.monotonic() - quiet_since > 0.2 or waiting_for_answer(process.pid, terminal))):
+                typed.append((len(screen), case.answers[run.answered]))
+                os.write(master, case.answers[run.answered])
+                run.answered += 1
+                continue
+            if run.parted is None and not wanted.startswith(shown):
+                run.parted = run.answered
+                continue
+            if run.parted is None and not fresh and time.monotonic() >= next_check:
+                next_check = time.monotonic() + 0.05
+                if waiting_for_answer(process.pid, terminal):
+                    # Its prompt may be on the way: read what is there first.
+                    while without_echo(screen, typed) != wanted and select.select([master], [], [], 0.05)[0]:
+                        try:
+                            chunk = os.read(master, 65536)
+                        except OSError:
+                            break
+                        if not chunk:
+                            break
+                        screen += chunk
+                    if without_echo(screen, typed) != wanted and waiting_for_answer(process.pid, terminal):
+                        run.waited_early = run.answered
+                        break
+        elif not fresh and time.monotonic() >= next_check and without_echo(screen, typed) == case.expected:
+            next_check = time.monotonic() + 0.05
+            if waiting_for_answer(process.pid, terminal) and process.poll() is None:
+                run.waits_after = True
+                break
+    if process.poll() is None:
+        stop(process, token)
+    run.status = process.wait()
+    run.seconds = time.monotonic() - began
+    if ended_at is None or not run.strays:
+        run.strays = stop(process, token)
+    os.close(master)
+    run.written = without_echo(screen, typed)
+    run.written_size = len(run.written)
+    finish(run)
+    return run
+
+
+def terminal_available(launcher):
+    """Typed cases run at a pseudo-terminal where the platform has them and
+    the program is not a Windows one under wine, whose console adds its own."""
+    if WINDOWS or termios is None:
+        return False
+    try:
+        import pty  # noqa: F401
+    except ImportError:
+        return False
+    return not (launcher and os.path.basename(launcher[0]).startswith("wine"))
+
+
+# ---------------------------------------------------------------- judging
+
+class Result:
+    """A case's verdict on a program: passed or not, the one line that names
+    the slip, and the details."""
+
+    def __init__(self, case, run=None, not_run=None):
+        self.case, self.run = case, run
+        self.passed = False
+        self.slip = not_run
+        self.details = []
+        self.line_break = None
+        self.not_run = bool(not_run)
+
+
+def judge(case, run, options):
+    result = Result(case, run)
+    expected = case.expected
+    if run.not_started:
+        result.slip = run.not_started
+        return result
+    written = run.written
+    line_break = None
+    if b"\r\n" in written and options.line_break != "lf":
+        lf = written.replace(b"\r\n", b"\n")
+        if b"\n" in lf and lf.count(b"\n") == written.count(b"\r\n"):
+            line_break, written = "CR LF", lf
+    elif b"\n" in written and options.line_break != "crlf":
+        line_break = "LF"
+    result.line_break = line_break
+    faults = []
+    if run.timed_out:
+        shown = PROMPT.findall(written)
+        where = "after the prompt \"%s\"" % shown[-1].decode() if shown else "before its first prompt"
+        if case.group == "typed" and run.answered < len(case.answers):
+            where = "waiting for the prompt \"%s\"" % case.prompt(run.answered)
+        text = "timed out: still running after %g s, %s" % (options.timeout, where)
+        if case.group == "typed":
+            text += ", with %d of %d answers typed" % (run.answered, len(case.answers))
+        elif case.left_open:
+            text += ("; its input was left open after its bytes, where a program that reads on after a failed "
+                     "read, or reads all of its input first, waits")
+        else:
+            text += "; its input was closed after its bytes"
+        faults.append(text + " (--timeout S gives each case longer)")
+    if run.cpu_limit:
+        faults.append("stopped after %d s of processor time: a loop without end?" % math.ceil(options.timeout))
+    if run.waited_early is not None:
+        faults.append("waited for an answer before its prompt \"%s\" was on the screen: flush each prompt before "
+                      "reading (or does it read all of its input first?)" % case.prompt(run.waited_early))
+    if run.waits_after:
+        faults.append("waited for more input after its whole dialogue, at the terminal")
+    if run.overran:
+        faults.append("stopped: wrote more than %d KiB past the expected output on %s" % (
+            OVERRUN // 1024, run.overran))
+    crash = crash_words(run.status) if not run.timed_out and not run.overran else None
+    if crash and not run.cpu_limit:
+        tail = last_line(run.error)
+        faults.append("crashed: %s%s" % (crash, "; standard error ends: " + tail if tail else ""))
+    output_slip = None
+    if written != expected or (options.line_break == "crlf" and b"\n" in expected and line_break != "CR LF"):
+        if written == expected or written.replace(b"\r\n", b"\n") == expected:
+            if b"\r\n" in written and re.search(rb"(?<!\r)\n", written):
+                output_slip = "mixes line breaks: some lines end in CR LF, others in LF alone; use one throughout"
+            elif options.line_break == "crlf":
+                output_slip = "ends its lines with LF alone, where --crlf asks for CR LF"
+            else:
+                output_slip = "ends its lines with CR LF, where --lf asks for LF alone"
+        else:
+            output_slip = explain_output(expected, written.replace(b"\r\n", b"\n"))
+        if not faults:
+            faults.append(output_slip)
+        result.details = difference(expected if line_break != "CR LF" else expected.replace(b"\n", b"\r\n"),
+                                    run.written)
+    status = run.status if not crash else 0
+    if status and not run.timed_out and not run.overran and not run.cpu_limit:
+        tail = last_line(run.error)
+        faults.append("ends with exit status %d, not 0%s" % (status, "; standard error ends: " + tail if tail else ""))
+    if run.error_size and case.group != "typed" and not crash and not status:
+        faults.append("writes on standard error (%d bytes), which must stay empty: %s" % (
+            run.error_size, quoted(run.error.split(b"\n")[0])))
+    if run.strays:
+        result.details.append("left running after it ended, and stopped by the kit: %s" % ", ".join(run.strays))
+    result.passed = not faults
+    result.slip = faults[0] if faults else None
+    result.details = faults[1:] + ([output_slip] if output_slip and output_slip not in faults else []) \
+        + result.details
+    return result
+
+
+# ---------------------------------------------------------------- the run
+
+def check_program(program, launcher):
+    """Says what keeps a program from running, before any case runs."""
+    if launcher:
+        if not shutil.which(launcher[0]):
+            raise Mistake("--launcher %s: no such program" % launcher[0])
+        if not os.path.isfile(program):
+            raise Mistake("%s: no such file" % program)
+        return [*launcher, os.path.abspath(program)]
+    if program.lower().endswith(".py") and os.path.isfile(program):
+        command = [sys.executable, os.path.abspath(program)]
+    elif os.path.isfile(program):
+        command = [os.path.abspath(program)]  # not looked for on PATH
+    elif os.path.basename(program) == program and shutil.which(program):
+        command = [program]  # an installed program, by its name
+    else:
+        raise Mistake("%s: no such program" % program)
+    try:
+        trial = start(command, subprocess.DEVNULL, subprocess.DEVNULL, subprocess.DEVNULL, 5, uuid.uuid4().hex)
+    except OSError as error:
+        hint = ""
+        if program.lower().endswith((".exe", ".jar", ".js")) and not WINDOWS:
+            hint = " (a program that another one runs is given with --launcher, such as --launcher wine)"
+        raise Mistake("%s: cannot start: %s%s" % (program, error.strerror or error, hint)) from None
+    stop(trial)
+    trial.wait()
+    return command
+
+
+def run_case(command, case, options):
+    """Runs one case of one program and judges it."""
+    if case.group == "typed" and options.terminal:
+        run = run_typed(command, case, options.timeout)
+    else:
+        run = run_piped(command, case.given, bool(case.left_open), options.timeout, len(case.expected))
+        run.through_pipes = case.group == "typed"
+    return judge(case, run, options)
+
+
+def processors():
+    """The processors this process may use."""
+    if hasattr(os, "sched_getaffinity"):
+        return max(1, len(os.sched_getaffinity(0)))
+    return os.cpu_count() or 1
+
+
+def check_all(commands, cases, options):
+    """Every case of every program: Example first, each program's other cases
+    once it ended Example within its limit. As many cases at once as there
+    are processors, so that a case's time is the program's own."""
+    results = [dict() for _ in commands]
+    gate = next((case for case in cases if case.name == "Example"), None)
+    with concurrent.futures.ThreadPoolExecutor(processors()) as pool:
+        def rest(p):
+            return {pool.submit(run_case, commands[p], case, options): (p, case) for case in cases if case is not gate}
+        pending = {}
+        if gate:
+            pending = {pool.submit(run_case, commands[p], gate, options): (p, gate) for p in range(len(commands))}
+        else:
+            for p in range(len(commands)):
+                pending.update(rest(p))
+        try:
+            while pending:
+                done, _ = concurrent.futures.wait(pending, return_when=concurrent.futures.FIRST_COMPLETED)
+                for future in done:
+                    p, case = pending.pop(future)
+                    result = future.result()
+                    results[p][case.name] = result
+                    if case is gate:
+                        if result.run and result.run.timed_out:
+                            for other in cases:
+                                if other is not gate:
+                                    results[p][other.name] = Result(
+                                        other, not_run="not run: the program did not finish Example within %g s"
+                                                       % options.timeout)
+                        else:
+                            pending.update(rest(p))
+        except KeyboardInterrupt:
+            STOPPING.set()
+            pool.shutdown(wait=False, cancel_futures=True)
+            with RUNNING_LOCK:
+                running = list(RUNNING.items())
+            for process, token in running:
+                stop(process, token)
+            raise
+    return [[result[case.name] for case in cases] for result in results]
+
+
+# ---------------------------------------------------------------- reports
+
+def tally(results):
+    counts = {group: [0, 0] for group in GROUPS}
+    for result in results:
+        counts[result.case.group][0 if result.passed else 1] += 1
+    return counts
+
+
+def fails(results, named):
+    """Whether the results fail the program: a typed or reading case failed,
+    or any case named with --case."""
+    return any(not r.passed and (r.case.group != "choices" or r.case.name in named) for r in results)
+
+
+def line_breaks(results):
+    used = {r.line_break for r in results if r.passed and r.line_break}
+    return " and ".join(sorted(used)) if used else None
+
+
+def report_program(program, results, options, out):
+    """The report on one program: each slip once, with the cases it spoils."""
+    slips = {}
+    for result in results:
+        if not result.passed:
+            slips.setdefault((result.case.group == "choices", result.slip), []).append(result)
+    for (choice, slip), spoilt in sorted(slips.items(), key=lambda item: (item[0][0], GROUPS.index(
+            item[1][0].case.group))):
+        names = [r.case.name for r in spoilt]
+        shown = ", ".join(names[:12]) + (", and %d more" % (len(names) - 12) if len(names) > 12 else "")
+        head = "differs from matrix-search's own choice" if choice else "FAILED"
+        print("%s %s (%d): %s" % (head, "case" if len(names) == 1 else "cases", len(names), shown), file=out)
+        print("  " + slip, file=out)
+        first = spoilt[0]
+        if choice:
+            print("  (%s: %s; another program may choose otherwise)" % (first.case.name, first.case.why), file=out)
+        if first.details and not first.not_run:
+            print("  in %s:" % first.case.name, file=out)
+            for detail in first.details:
+                print("    " + detail, file=out)
+        if first.run and first.run.error_size and first.case.group != "typed":
+            size = first.run.error_size
+            print("    standard error (%d bytes%s):" % (size, ", the first %d" % SHOWN if size > SHOWN else ""),
+                  file=out)
+            for line in first.run.error.decode("utf-8", "backslashreplace").rstrip("\n").split("\n")[:8]:
+                print("      " + line, file=out)
+        print(file=out)
+    typed = [r for r in results if r.case.group == "typed"]
+    if typed and any(r.run and r.run.through_pipes for r in typed):
+        print("typed: answers given through pipes, as %s: whether each prompt was on the screen before the program "
+              "waited was not checked" % ("on Windows" if WINDOWS else "for this program"), file=out)
+    counts = tally(results)
+    if typed and not counts["typed"][1] and counts["reading"][1]:
+        print("the dialogue as typed passes; numbers given otherwise (several on a line, bad input) do not: see the "
+              "reading cases", file=out)
+    used = line_breaks(results)
+    if used:
+        print("line breaks: %s" % used, file=out)
+
+
+def summary(program, results):
+    counts = tally(results)
+    return "%s: %s" % (program, "; ".join("%s: %d passed, %d failed" % (group, *counts[group])
+                                          for group in GROUPS if sum(counts[group])))
+
+
+def xml_text(text):
+    """Text XML 1.0 can hold: other control characters escaped."""
+    return re.sub("[\x00-\x08\x0b\x0c\x0e-\x1f\ud800-\udfff\ufffe\uffff]", lambda m: "\\x%02x" % ord(m.group()), text)
+
+
+def write_junit(path, report, named):
+    suites = ET.Element("testsuites")
+    for program, results in report:
+        for group in GROUPS:
+            members = [r for r in results if r.case.group == group]
+            if not members:
+                continue
+            failing = [r for r in members if not r.passed and (group != "choices" or r.case.name in named)]
+            differing = [r for r in members if not r.passed and r not in failing]
+            suite = ET.SubElement(suites, "testsuite", name=xml_text("%s: %s" % (program, group)),
+                                  tests=str(len(members)), failures=str(len(failing)), errors="0",
+                                  skipped=str(len(differing)))
+            for result in members:
+                test = ET.SubElement(suite, "testcase", classname=xml_text("%s.%s" % (program, group)),
+                                     name=result.case.name)
+                if result.passed:
+                    continue
+                details = [result.slip] + result.details
+                if result.run and result.run.error_size:
+                    details.append("standard error:\n" + result.run.error.decode("utf-8", "backslashreplace"))
+                if result in differing:
+                    element = ET.SubElement(test, "skipped", message=xml_text(
+                        "differs from matrix-search's own choice, which another program may make otherwise: "
+                        + result.slip))
+                else:
+                    element = ET.SubElement(test, "failure", message=xml_text(result.slip), type=group)
+                element.text = xml_text("\n".join(details))
+    ET.ElementTree(suites).write(path, encoding="utf-8", xml_declaration=True)
+
+
+# ---------------------------------------------------------------- the command
+
+def parse(arguments, cases):
+    parser = argparse.ArgumentParser(
+        prog=os.path.basename(sys.argv[0]),
+        description="Checks programs with matrix-search's dialogue against its table: %s."
+        % ", ".join("%d %s" % (sum(c.group == g for c in cases), g) for g in GROUPS),
+        epilog="Exit status: 0 when no typed or reading case failed, 1 when one did (or a case named with "
+               "--case), 2 for a mistake in the command, 130 when stopped.")
+    parser.add_argument("programs", nargs="*", metavar="PROGRAM",
+                        help="a program to check: a .py runs with the Python running this, others under --launcher")
+    parser.add_argument("--launcher", metavar="CMD",
+                        help="the command that runs each program, such as wine, node or 'java -jar'")
+    newline = parser.add_mutually_exclusive_group()
+    newline.add_argument("--crlf", dest="line_break", action="store_const", const="crlf", default="either",
+                         help="require CR LF line breaks (by default LF or CR LF, one of them throughout)")
+    newline.add_argument("--lf", dest="line_break", action="store_const", const="lf",
+                         help="require LF line breaks")
+    only = parser.add_mutually_exclusive_group()
+    only.add_argument("--typed", action="store_true", help="check the typed group alone, for line-based programs")
+    only.add_argument("--no-choices", action="store_true", help="leave out the choices group")
+    parser.add_argument("--case", action="append", default=[], metavar="NAME",
+                        help="run this case only (repeatable); it fails the program whatever its group")
+    parser.add_argument("--timeout", type=float, default=5.0, metavar="S",
+                        help="the seconds a case may run before it is stopped (default 5)")
+    parser.add_argument("--junit", metavar="FILE", help="also write a JUnit XML report to FILE")
+    parser.add_argument("--list", action="store_true", help="list the cases, each with its group and why, and stop")
+    options = parser.parse_args(arguments)
+    if not options.timeout > 0:
+        parser.error("--timeout %g: give the seconds a case may run, such as 5 or 0.5" % options.timeout)
+    if not options.programs and not options.list:
+        parser.error("name at least one PROGRAM")
+    options.launcher = words(options.launcher) if options.launcher else []
+    names = [case.name for case in cases]
+    for name in options.case:
+        if name not in names:
+            close = difflib.get_close_matches(name, names, 1)
+            parser.error("--case %s: no such case%s (--list lists them)"
+                         % (name, "; did you mean %s?" % close[0] if close else ""))
+    options.terminal = terminal_available(options.launcher)
+    return options
+
+
+def interrupt(number, frame):
+    """A kit told to stop stops as at Ctrl-C."""
+    raise KeyboardInterrupt
+
+
+def main(arguments):
+    # Whatever a program writes, the report is written: bytes that the
+    # output's encoding cannot hold are escaped, never a crash.
+    for stream in (sys.stdout, sys.stderr):
+        if hasattr(stream, "reconfigure"):
+            stream.reconfigure(errors="backslashreplace")
+    # Waits need children reported: a parent may leave SIGCHLD ignored.
+    if hasattr(signal, "SIGCHLD"):
+        signal.signal(signal.SIGCHLD, signal.SIG_DFL)
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGCHLD, signal.SIGPIPE})
+    if hasattr(signal, "SIGTERM"):
+        signal.signal(signal.SIGTERM, interrupt)
+    cases = load_table()
+    options = parse(arguments, cases)
+    if options.list:
+        for case in cases:
+            print("%-32s %-8s %s%s" % (case.name, case.group, case.why,
+                                       " (input left open: %s)" % case.left_open if case.left_open else ""))
+        return 0
+    chosen = [case for case in cases if case.name in options.case or not options.case and (
+        case.group == "typed" or not options.typed) and not (options.no_choices and case.group == "choices")]
+    try:
+        commands = [check_program(program, options.launcher) for program in options.programs]
+    except Mistake as mistake:
+        print("error: %s" % mistake, file=sys.stderr)
+        return 2
+    try:
+        outcome = check_all(commands, chosen, options)
+    except KeyboardInterrupt:
+        print("stopped before the end, with every program it had started", file=sys.stderr)
+        return 130
+    report = list(zip(options.programs, outcome))
+    status = 0
+    try:
+        out = sys.stdout
+        for program, results in report:
+            if len(report) == 1:
+                report_program(program, results, options, out)
+            else:
+                print(summary(program, results), file=out)
+        totals = tally([r for _, results in report for r in results])
+        if len(report) > 1:
+            print("%d programs; each failed case shows when a program is checked alone, or in --junit's report"
+                  % len(report), file=out)
+        for group in GROUPS:
+            if sum(totals[group]) or not options.case:
+                print("%s: %d passed, %d failed" % (group, *totals[group]), file=out)
+        passed = sum(counts[0] for counts in totals.values())
+        print("dialogues: %d passed, %d failed" % (passed, sum(counts[1] for counts in totals.values())), file=out)
+        failed = any(fails(results, set(options.case)) for _, results in report)
+        status = 1 if failed or not passed else 0
+    finally:
+        if options.junit:
+            write_junit(options.junit, report, set(options.case))
+    return status
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main(sys.argv[1:]))
+    except BrokenPipeError:
+        # The report's reader went (| head): nothing more to say to it.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        sys.exit(1)
