@@ -2,10 +2,11 @@
 # Linux, a .zip for Windows, made in the build folder by the `packages`
 # target (the `package` workflow preset) with tools/pack.sh, which
 # tools/release.sh runs the same way. Every time stamp in them is the release
-# time of the newest entry in CHANGELOG.md, as Debian takes it from its
-# changelog (SOURCE_DATE_EPOCH, when set, wins). From the same Debian package
-# versions, in an environment with no compiler flags of the builder's (as
-# tools/release.sh makes it), the same sources pack to the same bytes.
+# time of the newest entry in CHANGELOG.md, which tools/pack.sh reads, as
+# Debian takes it from its changelog (SOURCE_DATE_EPOCH, when set, wins).
+# From the same Debian package versions, in an environment with no compiler
+# flags of the builder's (as tools/release.sh makes it), the same sources
+# pack to the same bytes.
 
 set(package_contact "The matrix-search project")
 set(package_summary "find every row and column where a value occurs in a table of numbers")
@@ -31,71 +32,19 @@ foreach(pair IN LISTS debian_architectures)
   endif()
 endforeach()
 
-# The Debian package's changelog, made from CHANGELOG.md: each release line
-# "## VERSION (YYYY-MM-DD)" and its "- " items, in Debian's format. Its newest
-# release must be this version.
-file(READ ${PROJECT_SOURCE_DIR}/CHANGELOG.md text)
+# CHANGELOG.md's newest release must be this version. tools/pack.sh makes
+# the Debian package's changelog from it, and takes the release's time from it.
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md releases
+     REGEX "^## [^ ]+ \\([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]( [0-9][0-9]:[0-9][0-9])?\\)$")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
-string(ASCII 1 semicolon)
-string(REPLACE ";" "${semicolon}" text "${text}")
-string(REPLACE "\n" ";" lines "${text}")
-# Its trailers name the maintainer as "Name <address>"; the address stays
-# empty until the contact gives one.
-if(package_contact MATCHES "<.*>")
-  set(maintainer "${package_contact}")
-else()
-  set(maintainer "${package_contact} <>")
-endif()
-set(debian_changelog "")
-set(trailer "")
 set(newest "")
-foreach(line IN LISTS lines)
-  if(line MATCHES "^## ([^ ]+) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])( ([0-9][0-9]):([0-9][0-9]))?\\)$")
-    set(version ${CMAKE_MATCH_1})
-    # A release's time of day, in UTC, where a day holds more than one.
-    set(hour 00)
-    set(minute 00)
-    if(CMAKE_MATCH_5)
-      set(hour ${CMAKE_MATCH_6})
-      set(minute ${CMAKE_MATCH_7})
-    endif()
-    set(year ${CMAKE_MATCH_2})
-    math(EXPR month "1${CMAKE_MATCH_3} - 100")
-    math(EXPR day "1${CMAKE_MATCH_4} - 100")
-    # Days since 1970-01-01 (CMake reads no dates): March-based years put
-    # the leap day last.
-    if(month LESS 3)
-      math(EXPR days "(${year} - 1) * 365 + (${year} - 1) / 4 - (${year} - 1) / 100 + (${year} - 1) / 400")
-      math(EXPR days "${days} + (153 * (${month} + 9) + 2) / 5 + ${day} - 719469")
-    else()
-      math(EXPR days "${year} * 365 + ${year} / 4 - ${year} / 100 + ${year} / 400")
-      math(EXPR days "${days} + (153 * (${month} - 3) + 2) / 5 + ${day} - 719469")
-    endif()
-    math(EXPR weekday "(${days} + 4) % 7")
-    math(EXPR index "${month} - 1")
-    set(weekdays Sun Mon Tue Wed Thu Fri Sat)
-    set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-    list(GET weekdays ${weekday} weekday)
-    list(GET months ${index} month_name)
-    string(APPEND debian_changelog "${trailer}${PROJECT_NAME} (${version}) unstable; urgency=medium\n\n")
-    set(trailer "\n -- ${maintainer}  ${weekday}, ${CMAKE_MATCH_4} ${month_name} ${year} ${hour}:${minute}:00 +0000\n\n")
-    if(NOT newest)
-      set(newest ${version})
-      math(EXPR release_epoch "${days} * 86400 + (1${hour} - 100) * 3600 + (1${minute} - 100) * 60")
-    endif()
-  elseif(trailer AND line MATCHES "^- (.*)")
-    string(APPEND debian_changelog "  * ${CMAKE_MATCH_1}\n")
-  elseif(trailer AND line MATCHES "^  (.*)")
-    string(APPEND debian_changelog "    ${CMAKE_MATCH_1}\n")
-  endif()
-endforeach()
-string(APPEND debian_changelog "${trailer}")
-string(REGEX REPLACE "\n\n$" "\n" debian_changelog "${debian_changelog}")
-string(REPLACE "${semicolon}" ";" debian_changelog "${debian_changelog}")
+if(releases)
+  list(GET releases 0 newest)
+  string(REGEX REPLACE "^## ([^ ]+) .*" "\\1" newest "${newest}")
+endif()
 if(NOT newest STREQUAL PROJECT_VERSION)
   message(SEND_ERROR "CHANGELOG.md's newest release is \"${newest}\", not this version, ${PROJECT_VERSION}")
 endif()
-file(CONFIGURE OUTPUT debian/changelog CONTENT "${debian_changelog}" @ONLY)
 
 # Debian's control file, from which dpkg-gencontrol writes the package's own,
 # with its Version from the changelog and its Installed-Size counted.
@@ -111,15 +60,11 @@ Description: @package_summary@
  @long_description@
 ]] @ONLY)
 
-# Debian's package alone carries the changelog and lintian's overrides (their
-# reasons are in cmake/lintian-overrides): they are no part of an install.
-gzipped(${CMAKE_CURRENT_BINARY_DIR}/debian/changelog changelog)
-install(FILES ${changelog_installed} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+# Debian's package alone carries lintian's overrides (their reasons are in
+# cmake/lintian-overrides), and the changelog tools/pack.sh adds: they are no
+# part of an install.
 install(FILES cmake/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
         RENAME ${PROJECT_NAME} COMPONENT debian EXCLUDE_FROM_ALL)
-
-# The release's time, for tools/pack.sh, tools/release.sh and CI.
-file(CONFIGURE OUTPUT source-date-epoch CONTENT "@release_epoch@\n" @ONLY)
 
 # Directories packed with the same mode whatever the packer's umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
@@ -165,7 +110,7 @@ if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "wasm32")
     packages
     COMMAND bash ${PROJECT_SOURCE_DIR}/tools/pack.sh ${PROJECT_BINARY_DIR} ${archive_name} ${debian_architecture}
     VERBATIM)
-  add_dependencies(packages matrix-search matrix-search.1-gz changelog-gz)
+  add_dependencies(packages matrix-search matrix-search.1-gz)
   if(TARGET manual-text)
     add_dependencies(packages manual-text)
   endif()

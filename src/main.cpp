@@ -2,20 +2,21 @@
 // every row and column where the value occurs.
 
 #include <algorithm>
-#include <cstdint>
 #include <iostream>
+// <cstdint> is C++11's; Dev-C++'s GCC 4.9 compiles C++98 by default.
+#include <stdint.h>  // NOLINT(modernize-deprecated-headers)
 
 namespace {
 
 // The grid is a fixed 10 x 10 block; sizes typed above it are limited to it.
-constexpr std::int32_t capacity = 10;
-using Grid = std::int32_t[capacity][capacity];
+const int32_t capacity = 10;
+typedef int32_t Grid[capacity][capacity];  // NOLINT(modernize-use-using): C++98 has no alias declarations
 
-void search(const Grid& a, std::int32_t n, std::int32_t m, std::int32_t x)
+void search(const Grid& a, int32_t n, int32_t m, int32_t x)
 {
-    std::int32_t k = 0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        for (std::int32_t j = 0; j < m; ++j) {
+    int32_t k = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        for (int32_t j = 0; j < m; ++j) {
             if (a[i][j] == x) {
                 ++k;
                 // Each match is shown as soon as it is found.
@@ -44,10 +45,10 @@ void search(const Grid& a, std::int32_t n, std::int32_t m, std::int32_t x)
 int main()
 {
     std::ios_base::sync_with_stdio(false);
-    Grid a{};
-    std::int32_t n = 0;
-    std::int32_t m = 0;
-    std::int32_t x = 0;
+    Grid a = {};
+    int32_t n = 0;
+    int32_t m = 0;
+    int32_t x = 0;
 
     std::cout << "Numar linii ";
     std::cin >> n;
@@ -56,8 +57,8 @@ int main()
     std::cin >> m;
     m = std::min(m, capacity);
 
-    for (std::int32_t i = 0; i < n; ++i) {
-        for (std::int32_t j = 0; j < m; ++j) {
+    for (int32_t i = 0; i < n; ++i) {
+        for (int32_t j = 0; j < m; ++j) {
             std::cout << "a[" << i + 1 << "][" << j + 1 << "]=";
             std::cin >> a[i][j];
         }

@@ -74,15 +74,15 @@ build() { # preset
     { cmake --preset "$1" -B "$work/$1" && cmake --build "$work/$1"; } >"$work/$1.log" 2>&1 ||
         { cat "$work/$1.log" >&2; exit 1; }
     version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/$1/CMakeCache.txt")
-    if [[ -z ${SOURCE_DATE_EPOCH:-} && -z ${said_when:-} ]]; then
-        said_when=$(<"$work/$1/source-date-epoch")
-        echo "time stamps: $(date -u -d "@$said_when" '+%Y-%m-%d %H:%M') UTC, CHANGELOG.md's newest release" >&2
-    fi
 }
 # The packages, made as the `package` workflow makes them (tools/pack.sh).
 packed() { # preset
     build "$1"
     cmake --build "$work/$1" --target packages | sed "/Built target/d" >&2
+    if [[ -z ${SOURCE_DATE_EPOCH:-} && -z ${said_when:-} ]]; then
+        said_when=$(<"$work/$1/source-date-epoch")
+        echo "time stamps: $(date -u -d "@$said_when" '+%Y-%m-%d %H:%M') UTC, CHANGELOG.md's newest release" >&2
+    fi
     shopt -s nullglob
     mv -- "$work/$1"/matrix-search[-_]*.{deb,tar.gz,zip} "$out/"
     shopt -u nullglob
