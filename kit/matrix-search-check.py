@@ -233,7 +233,7 @@ def crash_words(status):
 
 def last_line(error):
     lines = [line for line in error.decode("utf-8", "replace").splitlines() if line.strip()]
-    return lines[-1].strip()[:160] if lines else ""
+    return lines[-1].strip()[:120] if lines else ""
 
 
 def ascii_folded(data):
@@ -269,9 +269,7 @@ def explain_output(expected, written):
             return "writes a line break at the very end, where none is expected; it would pass without it"
         if written + b"\n" == expected:
             return "leaves out the line break at the very end; it would pass with it"
-        blank = re.search(rb"[ \t]+(?=\n|$)", written)
-        return "writes a blank at the end of a line (after %s); it would pass without it" % quoted(
-            written[max(0, blank.start() - 30):blank.start()])
+        return "writes a blank at the end of a line, before its line break; it would pass without it"
     # A line break after a prompt.
     broken = [m.group(1) for m in re.finditer(rb"(Numar linii|Numar coloane|Cauta elementul|a\[-?\d+\]\[-?\d+\]=) ?\n",
                                                written)]
@@ -320,25 +318,26 @@ def explain_output(expected, written):
                      counted(shifts[2], "rows", "in the result lines"),
                      counted(shifts[3], "columns", "in the result lines")]
             return "shows %s: they are counted from 1" % "; ".join(part for part in parts if part)
+    # Element prompts: more or fewer than the grid holds.
+    asked, wanted = re.findall(rb"a\[-?\d+\]\[-?\d+\]=", written), re.findall(rb"a\[-?\d+\]\[-?\d+\]=", expected)
+    def past_the_grid(prompts):
+        return [p for p in prompts if max(int(n) for n in re.findall(rb"-?\d+", p)) > 10]
+    if past_the_grid(asked) and not past_the_grid(wanted):
+        return ("asks for more elements than the grid holds: %s, past its 10 rows and 10 columns "
+                "(matrix-search takes 10)" % quoted(past_the_grid(asked)[0]))
+    if len(asked) > len(wanted) and asked[:len(wanted)] == wanted:
+        extra = asked[len(wanted)]
+        return "asks for %d elements, where %d are expected; the first one too many is %s" % (
+            len(asked), len(wanted), quoted(extra))
+    if len(asked) < len(wanted) and wanted[:len(asked)] == asked:
+        return "asks for %d elements, where %d are expected: %s is never asked for" % (
+            len(asked), len(wanted), quoted(wanted[len(asked)]))
     # A text misspelt.
     for text in TEXTS:
         if text.strip() in expected and text.strip() not in written:
             close = misspelling(text.strip(), written)
             if close:
                 return "writes %s where the text %s is expected" % (quoted(close), quoted(text.strip()))
-    # Element prompts: more or fewer than the grid holds.
-    asked, wanted = re.findall(rb"a\[-?\d+\]\[-?\d+\]=", written), re.findall(rb"a\[-?\d+\]\[-?\d+\]=", expected)
-    if len(asked) > len(wanted) and asked[:len(wanted)] == wanted:
-        extra = asked[len(wanted)]
-        over = re.fullmatch(rb"a\[(-?\d+)\]\[(-?\d+)\]=", extra)
-        if int(over.group(1)) > 10 or int(over.group(2)) > 10:
-            return ("asks for more elements than the grid holds: %s, past its 10 rows and 10 columns "
-                    "(matrix-search takes 10)" % quoted(extra))
-        return "asks for %d elements, where %d are expected; the first one too many is %s" % (
-            len(asked), len(wanted), quoted(extra))
-    if len(asked) < len(wanted) and wanted[:len(asked)] == asked:
-        return "asks for %d elements, where %d are expected: %s is never asked for" % (
-            len(asked), len(wanted), quoted(wanted[len(asked)]))
     # The matches.
     found = RESULT.findall(written)
     matches = RESULT.findall(expected)
@@ -365,8 +364,8 @@ def explain_output(expected, written):
         codes = [code for code in matcher.get_opcodes() if code[0] != "equal"]
         if codes and all(code[0] == "insert" for code in codes):
             tag, i, _, j1, j2 = codes[0]
-            return "writes %s, which is no part of the dialogue (after %s)" % (
-                quoted(written[j1:j2]), quoted(expected[max(0, i - 24):i]))
+            return "writes %s, which is no part of the dialogue (%s)" % (
+                quoted(written[j1:j2]), "after %s" % quoted(expected[max(0, i - 24):i]) if i else "first")
         if codes and all(code[0] == "delete" for code in codes):
             _, i1, i2, _, _ = codes[0]
             return "leaves out %s (after %s)" % (quoted(expected[i1:i2]), quoted(expected[max(0, i1 - 24):i1]))
@@ -382,13 +381,16 @@ def explain_output(expected, written):
 
 
 def misspelling(text, written):
-    """The stretch of `written` most like `text`, or None."""
+    """The stretch of `written` most like `text`, outside the texts written
+    right, or None."""
     best, score = None, 0.0
     sample = written[:4096]
+    for known in TEXTS:
+        sample = sample.replace(known.strip(), b"\0" * len(known.strip()))
     for size in range(max(1, len(text) - 3), len(text) + 4):
         for start in range(0, max(1, len(sample) - size + 1)):
             piece = sample[start:start + size]
-            if piece[:1] != text[:1] and piece[:1].lower() != text[:1].lower():
+            if b"\0" in piece or piece[:1] != text[:1] and piece[:1].lower() != text[:1].lower():
                 continue
             ratio = difflib.SequenceMatcher(None, text, piece).ratio()
             if ratio > score:
@@ -501,6 +503,7 @@ class Run:
         self.parted = None        # the answer at which the screen parted from the expected
         self.answered = 0
         self.through_pipes = False
+        self.stopped = False      # stopped by the kit, not ended by itself
         self.seconds = 0.0
 
 
@@ -744,6 +747,11 @@ def run_typed(command, case, timeout):
                             break
                         screen += chunk
                     if without_echo(screen, typed) != wanted and waiting_for_answer(process.pid, terminal):
+                        if len(screen) > (typed[-1][0] if typed else 0):
+                            # Something showed, not what was expected: the
+                            # words come from the whole dialogue.
+                            run.parted = run.answered
+                            continue
                         run.waited_early = run.answered
                         break
         elif not fresh and time.monotonic() >= next_check and without_echo(screen, typed) == case.expected:
@@ -753,6 +761,7 @@ def run_typed(command, case, timeout):
                 break
     if process.poll() is None:
         stop(process, token)
+        run.stopped = True
     run.status = process.wait()
     run.seconds = time.monotonic() - began
     if ended_at is None or not run.strays:
@@ -831,10 +840,14 @@ def judge(case, run, options):
     if run.overran:
         faults.append("stopped: wrote more than %d KiB past the expected output on %s" % (
             OVERRUN // 1024, run.overran))
-    crash = crash_words(run.status) if not run.timed_out and not run.overran else None
+    crash = crash_words(run.status) if not (run.timed_out or run.overran or run.stopped) else None
     if crash and not run.cpu_limit:
         tail = last_line(run.error)
         faults.append("crashed: %s%s" % (crash, "; standard error ends: " + tail if tail else ""))
+    status = run.status if not crash else 0
+    if status and not (run.timed_out or run.overran or run.cpu_limit or run.stopped):
+        tail = last_line(run.error)
+        faults.append("ends with exit status %d, not 0%s" % (status, "; standard error ends: " + tail if tail else ""))
     output_slip = None
     if written != expected or (options.line_break == "crlf" and b"\n" in expected and line_break != "CR LF"):
         if written == expected or written.replace(b"\r\n", b"\n") == expected:
@@ -850,10 +863,6 @@ def judge(case, run, options):
             faults.append(output_slip)
         result.details = difference(expected if line_break != "CR LF" else expected.replace(b"\n", b"\r\n"),
                                     run.written)
-    status = run.status if not crash else 0
-    if status and not run.timed_out and not run.overran and not run.cpu_limit:
-        tail = last_line(run.error)
-        faults.append("ends with exit status %d, not 0%s" % (status, "; standard error ends: " + tail if tail else ""))
     if run.error_size and case.group != "typed" and not crash and not status:
         faults.append("writes on standard error (%d bytes), which must stay empty: %s" % (
             run.error_size, quoted(run.error.split(b"\n")[0])))
@@ -975,20 +984,26 @@ def line_breaks(results):
     return " and ".join(sorted(used)) if used else None
 
 
+def slip_kind(slip):
+    """A slip less what changes from case to case (quoted texts, numbers), so
+    that one slip is told once for every case it spoils."""
+    return re.sub(r'"(?:[^"\\]|\\.)*"|\'[^\']*(?:\'|$)|-?\d+', "_", slip)
+
+
 def report_program(program, results, options, out):
     """The report on one program: each slip once, with the cases it spoils."""
     slips = {}
     for result in results:
         if not result.passed:
-            slips.setdefault((result.case.group == "choices", result.slip), []).append(result)
+            slips.setdefault((result.case.group == "choices", slip_kind(result.slip)), []).append(result)
     for (choice, slip), spoilt in sorted(slips.items(), key=lambda item: (item[0][0], GROUPS.index(
             item[1][0].case.group))):
         names = [r.case.name for r in spoilt]
         shown = ", ".join(names[:12]) + (", and %d more" % (len(names) - 12) if len(names) > 12 else "")
         head = "differs from matrix-search's own choice" if choice else "FAILED"
         print("%s %s (%d): %s" % (head, "case" if len(names) == 1 else "cases", len(names), shown), file=out)
-        print("  " + slip, file=out)
         first = spoilt[0]
+        print("  " + first.slip, file=out)
         if choice:
             print("  (%s: %s; another program may choose otherwise)" % (first.case.name, first.case.why), file=out)
         if first.details and not first.not_run:
@@ -999,8 +1014,8 @@ def report_program(program, results, options, out):
             size = first.run.error_size
             print("    standard error (%d bytes%s):" % (size, ", the first %d" % SHOWN if size > SHOWN else ""),
                   file=out)
-            for line in first.run.error.decode("utf-8", "backslashreplace").rstrip("\n").split("\n")[:8]:
-                print("      " + line, file=out)
+            for line in first.run.error.decode("utf-8", "backslashreplace").rstrip("\n").split("\n")[-8:]:
+                print("      " + (line if len(line) <= 160 else line[:160] + "..."), file=out)
         print(file=out)
     typed = [r for r in results if r.case.group == "typed"]
     if typed and any(r.run and r.run.through_pipes for r in typed):

@@ -45,18 +45,19 @@ def reader(reads_on=False):
     return read
 
 
-def main(first_column=1, reads_on=False):
+def main(first_column=1, reads_on=False, say=lambda text: text, capacity=10):
+    """The dialogue; `say` may change each text before it is written."""
     read = reader(reads_on)
 
     def ask(prompt):
-        sys.stdout.write(prompt)
+        sys.stdout.write(say(prompt))
         sys.stdout.flush()
         value = read()
         return 0 if value is None else value
 
-    n = min(ask("Numar linii "), 10)
-    m = min(ask("Numar coloane "), 10)
-    a = [[0] * 10 for _ in range(10)]
+    n = min(ask("Numar linii "), capacity)
+    m = min(ask("Numar coloane "), capacity)
+    a = [[0] * max(m, 0) for _ in range(max(n, 0))]
     for i in range(n):
         for j in range(m):
             a[i][j] = ask("a[%d][%d]=" % (i + 1, j + 1))
@@ -65,10 +66,11 @@ def main(first_column=1, reads_on=False):
     for i in range(n):
         for j in range(m):
             if a[i][j] == x:
-                print("Elementul s-a gasit in linia %d si coloana %d" % (i + 1, j + first_column), flush=True)
+                sys.stdout.write(say("Elementul s-a gasit in linia %d si coloana %d\n" % (i + 1, j + first_column)))
+                sys.stdout.flush()
                 found = True
     if not found:
-        sys.stdout.write("Nu s-a gasit elementul")
+        sys.stdout.write(say("Nu s-a gasit elementul"))
 
 
 if __name__ == "__main__":

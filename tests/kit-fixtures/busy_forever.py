@@ -1,0 +1,3 @@
+"""Faulty: a loop without end that never sleeps."""
+while True:
+    pass
