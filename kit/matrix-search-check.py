@@ -861,8 +861,8 @@ def judge(case, run, options):
             output_slip = explain_output(expected, written.replace(b"\r\n", b"\n"))
         if not faults:
             faults.append(output_slip)
-        result.details = difference(expected if line_break != "CR LF" else expected.replace(b"\n", b"\r\n"),
-                                    run.written)
+        crlf = line_break == "CR LF" or options.line_break == "crlf"
+        result.details = difference(expected.replace(b"\n", b"\r\n") if crlf else expected, run.written)
     if run.error_size and case.group != "typed" and not crash and not status:
         faults.append("writes on standard error (%d bytes), which must stay empty: %s" % (
             run.error_size, quoted(run.error.split(b"\n")[0])))

@@ -3,11 +3,17 @@ its report, its exit status, its JUnit file, and nothing left behind.
 
     MATRIX_SEARCH_KIT=build/.../matrix-search-check-<version>.py \
     MATRIX_SEARCH_PROGRAM=build/.../matrix-search python3 -m pytest tests/test_kit.py
+
+Every count comes from the kit's own --list, which reads its table.
 """
 import ast
+import glob
+import importlib.util
+import json
 import os
 import re
 import resource
+import shutil
 import signal
 import subprocess
 import sys
@@ -20,19 +26,22 @@ import pytest
 
 KIT = Path(os.environ["MATRIX_SEARCH_KIT"]).resolve()
 PROGRAM = Path(os.environ["MATRIX_SEARCH_PROGRAM"]).resolve()
-FIXTURES = Path(__file__).resolve().parent / "kit-fixtures"
+HERE = Path(__file__).resolve().parent
+FIXTURES = HERE / "kit-fixtures"
+TABLE = json.loads((HERE.parent / "kit" / "dialogues.json").read_text())
 
 
 def fixture(name):
     return str(FIXTURES / name)
 
 
-def kit(tmp_path, *arguments, environment=None, start=None, timeout=60):
+def kit(tmp_path, *arguments, environment=None, start=None, timeout=120):
     """Runs the kit from an empty folder, with an empty temporary folder, and
     checks that both stay empty. Returns (status, output, errors)."""
-    here = tmp_path / "here"
-    temporary = tmp_path / "temporary"
-    here.mkdir()
+    run = tmp_path / uuid.uuid4().hex
+    here = run / "here"
+    temporary = run / "temporary"
+    here.mkdir(parents=True)
     temporary.mkdir()
     env = dict(os.environ, TMPDIR=str(temporary), TEMP=str(temporary), TMP=str(temporary), **(environment or {}))
     done = subprocess.run([sys.executable, str(KIT), *arguments], cwd=here, env=env, capture_output=True,
@@ -41,71 +50,183 @@ def kit(tmp_path, *arguments, environment=None, start=None, timeout=60):
     return done.returncode, done.stdout.decode(), done.stderr.decode()
 
 
-def case_names():
-    listed = subprocess.run([sys.executable, str(KIT), "--list"], capture_output=True, check=True, text=True)
-    return [line.split()[0] for line in listed.stdout.splitlines()]
+def listed():
+    """The kit's cases: (name, group), as --list gives them."""
+    lines = subprocess.run([sys.executable, str(KIT), "--list"], capture_output=True, check=True,
+                           text=True).stdout.splitlines()
+    return [tuple(line.split()[:2]) for line in lines]
+
+
+def counts(*groups):
+    return {group: sum(1 for _, g in listed() if g == group) for group in groups}
+
+
+def closing(typed, reading, choices):
+    """The report's last four lines, for (passed, failed) of each group."""
+    lines = ["typed: %d passed, %d failed" % typed, "reading: %d passed, %d failed" % reading,
+             "choices: %d passed, %d failed" % choices]
+    total = [sum(pair[0] for pair in (typed, reading, choices)), sum(pair[1] for pair in (typed, reading, choices))]
+    return lines + ["dialogues: %d passed, %d failed" % tuple(total)]
 
 
 def test_the_kit_is_python_3_9_and_the_standard_library_alone():
-    source = KIT.read_text()
-    tree = ast.parse(source, feature_version=(3, 9))
+    tree = ast.parse(KIT.read_text(), feature_version=(3, 9))
     imported = {alias.name.split(".")[0] for node in ast.walk(tree) if isinstance(node, ast.Import)
                 for alias in node.names}
     imported |= {node.module.split(".")[0] for node in ast.walk(tree) if isinstance(node, ast.ImportFrom)}
     assert imported <= set(sys.stdlib_module_names)
 
 
-def test_list_names_every_case_with_its_kind():
-    listed = subprocess.run([sys.executable, str(KIT), "--list"], capture_output=True, check=True, text=True)
-    table = Path(__file__).resolve().parent / "dialogues"
-    assert case_names() == sorted(path.stem for path in table.glob("*.in"))
-    assert re.search(r"^Example +required$", listed.stdout, re.M)
-    assert re.search(r"^ElevenRows +choice: 11 rows are limited to 10$", listed.stdout, re.M)
-    assert re.search(r"^OverflowInGridStopsReading +choice: .* \(input left open\)$", listed.stdout, re.M)
+def python_3_9():
+    """An interpreter that reports Python 3.9: on PATH, or under pyenv's versions
+    (whose shim may exit 127 where no version is chosen)."""
+    candidates = [shutil.which("python3.9")] + sorted(glob.glob(os.path.expanduser("~/.pyenv/versions/3.9*/bin/python3.9")))
+    for candidate in filter(None, candidates):
+        try:
+            said = subprocess.run([candidate, "--version"], capture_output=True, text=True, timeout=10).stdout
+        except OSError:
+            continue
+        if said.startswith("Python 3.9"):
+            return candidate
+    return None
+
+
+@pytest.mark.skipif(not python_3_9(), reason="no interpreter here reports Python 3.9")
+def test_the_kit_runs_under_python_3_9(tmp_path):
+    done = subprocess.run([python_3_9(), str(KIT), "--case", "TypedExample", "--case", "Example", "--case",
+                           "ElevenRows", str(PROGRAM)], cwd=tmp_path, capture_output=True, text=True, timeout=60)
+    assert (done.returncode, done.stderr) == (0, "")
+    assert done.stdout.splitlines()[-4:] == closing((1, 0), (1, 0), (1, 0))
+
+
+def test_list_names_every_case_of_the_table_and_a_typed_one_per_dialogue():
+    cases = listed()
+    table = [(row["name"], row["group"]) for row in TABLE]
+    assert [case for case in cases if case[1] != "typed"] == table
+    typed = [name for name, group in cases if group == "typed"]
+    assert typed and all(name.startswith("Typed") and (name[5:], "reading") in table for name in typed)
+    # One per dialogue: Example, AllOnOneLine and MixedWhiteSpace give the same answers.
+    assert "TypedExample" in typed and "TypedAllOnOneLine" not in typed and "TypedMixedWhiteSpace" not in typed
+    # Only numbers a person types: no letters, no number past 32 bits, no size past 10.
+    for name in ("TypedLetterForRows", "TypedOverflowUp", "TypedElevenRows", "TypedEndBeforeValue"):
+        assert name not in typed
 
 
 @pytest.mark.parametrize("program", [str(PROGRAM), fixture("solution.py")], ids=["built program", "python"])
 def test_a_correct_program_passes_every_case(tmp_path, program):
     status, output, errors = kit(tmp_path, program)
     assert (status, errors) == (0, "")
-    assert output.splitlines()[-1] == "dialogues: %d passed, 0 failed" % len(case_names())
+    total = counts("typed", "reading", "choices")
+    assert output.splitlines()[-5:] == ["line breaks: LF"] + closing(
+        (total["typed"], 0), (total["reading"], 0), (total["choices"], 0))
 
 
-def test_a_faulty_program_fails_with_where_the_bytes_part(tmp_path):
-    status, output, _ = kit(tmp_path, fixture("columns_from_zero.py"))
+def test_the_textbook_c_solution_passes_at_a_terminal(tmp_path):
+    compiler = shutil.which("cc") or shutil.which("gcc") or shutil.which("clang")
+    if not compiler:
+        pytest.skip("no C compiler")
+    program = tmp_path / "textbook"
+    subprocess.run([compiler, "-w", "-o", str(program), fixture("textbook.c")], check=True)
+    status, output, _ = kit(tmp_path, "--typed", str(program))
+    assert status == 0, output
+    assert output.splitlines()[-4] == "typed: %d passed, 0 failed" % counts("typed")["typed"]
+
+
+# The slips students make, each on a program of its own (slips.py changes the
+# correct solution as KIT_TEST_SLIP says), and the words that name it.
+SLIPS = [
+    ("CR LF", ["--lf"], "ends its lines with CR LF, where --lf asks for LF alone"),
+    ("mixed line breaks", [], "mixes line breaks: some lines end in CR LF, others in LF alone"),
+    ("blank missing", [], 'the prompt "Numar coloane " lacks its blank at the end'),
+    ("blank at a line's end", [], "writes a blank at the end of a line, before its line break; it would pass without"),
+    ("line break after a prompt", [], 'writes a line break after the prompt "Numar coloane "'),
+    ("misspelt", [], 'writes "Cauta elemntul" where the text "Cauta elementul" is expected'),
+    ("diacritics", [], 'writes "Num\u0103r", outside plain ASCII: the dialogue\'s texts are Romanian without diacritics'),
+    ("letter case", [], 'letter case differs: writes "numar linii " where "Numar linii " is expected'),
+    ("columns from 0", [], "shows columns counted from 0 (in the result lines): they are counted from 1"),
+    ("columns from 2", [], "shows columns counted from 2 (in the result lines)"),
+    ("debugging line", [], 'writes "citit\\n", which is no part of the dialogue (after "Numar linii ")'),
+    ("line break after not found", [], 'writes a line break after "Nu s-a gasit elementul"'),
+    ("standard error", [], 'writes on standard error (5 bytes), which must stay empty: "gata"'),
+]
+
+
+@pytest.mark.parametrize("slip, options, words", SLIPS, ids=[slip for slip, _, _ in SLIPS])
+def test_each_slip_is_named_once_in_words_in_a_short_report(tmp_path, slip, options, words):
+    status, output, _ = kit(tmp_path, "--no-choices", *options, fixture("slips.py"),
+                            environment={"KIT_TEST_SLIP": slip})
     assert status == 1
-    assert "Example: FAILED\n" in output
-    assert "byte 133 (line 1, column 133); 222 bytes expected, 222 written" in output
-    assert 'expected: ..."s-a gasit in linia 1 si coloana 1\\nElementul s-a gasit in linia 1"...' in output
-    assert 'written:  ..."s-a gasit in linia 1 si coloana 0\\nElementul s-a gasit in linia 1"...' in output
-    lines = output.splitlines()
-    mark = lines[lines.index(next(line for line in lines if line.startswith("    written:  ..."))) + 1]
-    assert mark.index("^") == len('    written:  ..."s-a gasit in linia 1 si coloana ')
-    assert "NoMatchEndsWithoutLineBreak: FAILED" not in output
-    assert output.splitlines()[-1] == "dialogues: 14 passed, 37 failed"
+    said = [line for line in output.splitlines() if words in line]
+    assert len(said) == 1, output
+    assert len(output.splitlines()) < 100
 
 
-@pytest.mark.parametrize("arguments, last_lines", [
-    (["--case", "Example", "--case", "LetterInGrid", "--case", "ZeroRows"],
-     ["failed: Example LetterInGrid", "required of every program: 1 passed, 1 failed",
-      "matrix-search's own choices: 0 passed, 1 failed", "dialogues: 1 passed, 2 failed"]),
-    (["--no-choices"],
-     ["matrix-search's own choices: 18 cases left out (--no-choices)", "dialogues: 10 passed, 23 failed"]),
-    (["--no-choices", "--case", "LetterInGrid"],
-     ["failed: LetterInGrid", "required of every program: 0 passed, 0 failed",
-      "matrix-search's own choices: 0 passed, 1 failed", "dialogues: 0 passed, 1 failed"]),
-], ids=["named cases", "no choices", "a named case wins"])
-def test_cases_chosen_and_counted_by_kind(tmp_path, arguments, last_lines):
-    status, output, _ = kit(tmp_path, *arguments, fixture("columns_from_zero.py"))
-    assert status == 1
-    assert output.splitlines()[-len(last_lines):] == last_lines
+def test_a_program_with_crlf_throughout_passes_and_is_told_which(tmp_path):
+    status, output, _ = kit(tmp_path, "--no-choices", fixture("slips.py"), environment={"KIT_TEST_SLIP": "CR LF"})
+    assert status == 0
+    assert "line breaks: CR LF" in output.splitlines()
 
 
-def test_line_breaks_as_crlf_are_expected_with_crlf(tmp_path):
+def test_crlf_required_fails_lf_in_words(tmp_path):
     status, output, _ = kit(tmp_path, "--crlf", "--case", "Example", fixture("solution.py"))
     assert status == 1
-    assert "byte 134 (line 1, column 134); 225 bytes expected, 222 written; each \\n of the case expected as \\r\\n" in output
+    assert "ends its lines with LF alone, where --crlf asks for CR LF" in output
     assert 'expected: ..."-a gasit in linia 1 si coloana 1\\r\\nElementul s-a gasit in linia 1"...' in output
+
+
+@pytest.mark.parametrize("program", ["reads_all_first.py", "never_flushes.py"])
+def test_a_prompt_not_on_the_screen_when_the_program_waits_fails_the_typed_group(tmp_path, program):
+    began = time.monotonic()
+    status, output, _ = kit(tmp_path, "--typed", fixture(program))
+    assert status == 1
+    assert 'waited for an answer before its prompt "Numar linii " was on the screen' in output
+    assert output.splitlines()[-4] == "typed: 0 passed, %d failed" % counts("typed")["typed"]
+    # Failed at once, not at the end of each case's time.
+    assert time.monotonic() - began < 5 * counts("typed")["typed"] / 2
+
+
+def test_a_line_based_program_passes_typed_and_is_told_where_reading_fails(tmp_path):
+    total = counts("typed")["typed"]
+    status, output, _ = kit(tmp_path, "--typed", fixture("line_based.py"))
+    assert status == 0
+    assert output.splitlines()[-4:] == closing((total, 0), (0, 0), (0, 0))
+    status, output, _ = kit(tmp_path, "--no-choices", fixture("line_based.py"))
+    assert status == 1
+    assert "the dialogue as typed passes; numbers given otherwise" in output
+    assert "ValueError: invalid literal for int()" in output
+
+
+def test_a_choice_that_differs_is_shown_but_fails_only_when_named(tmp_path):
+    environment = {"KIT_TEST_SLIP": "no limit of 10"}
+    status, output, _ = kit(tmp_path, "--case", "Example", "--case", "ElevenRows", fixture("slips.py"),
+                            environment=environment)
+    assert status == 1  # named with --case
+    status, output, _ = kit(tmp_path, "--no-choices", fixture("slips.py"), environment=environment)
+    assert status == 0
+    status, output, _ = kit(tmp_path, "--timeout", "2", fixture("slips.py"), environment=environment)
+    assert status == 0
+    assert "differs from matrix-search's own choice cases (2): ElevenRows, ElevenColumns" in output
+    assert 'asks for more elements than the grid holds: "a[11][1]="' in output
+
+
+def test_a_slow_starter_passes_beside_programs_that_never_end(tmp_path):
+    """Each never-ending program costs its own limit once, at Example; the
+    slow starters get processors of their own."""
+    cases = ["Example", "TypedExample", "TypedEveryCellMatches", "AllOnOneLine", "ZeroRows", "EveryCellMatches"]
+    chosen = [option for name in cases for option in ("--case", name)]
+    programs = [fixture("slow_start.py"), fixture("never_ends.py"), fixture("slow_start.py"), fixture("busy_forever.py")]
+    status, output, _ = kit(tmp_path, *chosen, *programs)
+    assert status == 1
+    lines = output.splitlines()
+    assert lines[0] == lines[2] == "%s: typed: 2 passed, 0 failed; reading: 4 passed, 0 failed" % programs[0]
+    assert lines[1] == "%s: typed: 0 passed, 2 failed; reading: 0 passed, 4 failed" % programs[1]
+
+
+def test_a_program_that_never_ends_runs_no_case_after_example(tmp_path):
+    status, output, _ = kit(tmp_path, "--timeout", "1", "--no-choices", fixture("never_ends.py"))
+    assert status == 1
+    assert "timed out: still running after 1 s, before its first prompt" in output
+    assert "not run: the program did not finish Example within 1 s" in output
 
 
 def test_a_program_that_reads_on_after_a_failed_read_waits_and_is_stopped(tmp_path):
@@ -136,7 +257,19 @@ def test_a_program_that_never_ends_is_stopped_with_its_children(tmp_path):
                             fixture("never_ends.py"), environment={"KIT_TEST_MARK": mark}, timeout=60)
     assert time.monotonic() - began < 30
     assert status == 1
-    assert output.count("timed out: still running after 1 s, and stopped") == 2
+    assert "timed out: still running after 1 s" in output
+    time.sleep(0.2)
+    assert running_with(mark) == []
+
+
+@pytest.mark.skipif(not Path("/proc/self/cmdline").exists(), reason="looks for processes in /proc")
+def test_a_process_left_holding_the_output_is_named_and_stopped(tmp_path):
+    mark = "kit-test-" + uuid.uuid4().hex
+    began = time.monotonic()
+    status, output, _ = kit(tmp_path, "--case", "Example", "--case", "TypedExample", fixture("leaves_a_process.py"),
+                            environment={"KIT_TEST_MARK": mark})
+    assert time.monotonic() - began < 5
+    assert status == 0, output
     time.sleep(0.2)
     assert running_with(mark) == []
 
@@ -146,8 +279,8 @@ def test_a_program_that_never_ends_is_stopped_with_its_children(tmp_path):
 def test_the_kit_stopped_stops_every_program_it_started(tmp_path, how):
     mark = "kit-test-" + uuid.uuid4().hex
     env = dict(os.environ, KIT_TEST_MARK=mark)
-    kit_run = subprocess.Popen([sys.executable, str(KIT), "--timeout", "100", "--case", "Example", "--case",
-                                "ZeroRows", fixture("never_ends.py")], cwd=tmp_path, env=env,
+    kit_run = subprocess.Popen([sys.executable, str(KIT), "--timeout", "100", "--case", "Example",
+                                fixture("never_ends.py"), fixture("never_ends.py")], cwd=tmp_path, env=env,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     deadline = time.monotonic() + 30
     while len(running_with(mark)) < 2 and time.monotonic() < deadline:
@@ -161,27 +294,81 @@ def test_the_kit_stopped_stops_every_program_it_started(tmp_path, how):
     assert running_with(mark) == []
 
 
-def test_a_program_that_writes_without_end_is_stopped(tmp_path):
-    status, output, _ = kit(tmp_path, "--timeout", "100", "--case", "Example", fixture("writes_forever.py"),
-                            timeout=60)
+def test_a_program_that_writes_without_end_is_stopped_and_costs_the_kit_little(tmp_path):
+    def peak(*arguments):
+        """The kit's own peak memory in KiB (ru_maxrss: KiB on Linux, bytes on macOS)."""
+        process = subprocess.Popen([sys.executable, str(KIT), *arguments], cwd=tmp_path, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL)
+        output = process.stdout.read().decode()
+        _, status, usage = os.wait4(process.pid, 0)
+        process.returncode = os.waitstatus_to_exitcode(status)
+        return usage.ru_maxrss // (1024 if sys.platform == "darwin" else 1), output
+
+    baseline, _ = peak("--case", "Example", fixture("solution.py"))
+    used, output = peak("--timeout", "100", "--case", "Example", fixture("writes_forever.py"))
+    assert "stopped: wrote more than 64 KiB past the expected output on standard output" in output
+    assert used - baseline < 16 * 1024
+
+
+def test_a_crash_is_named_with_its_signal(tmp_path):
+    status, output, _ = kit(tmp_path, "--case", "Example", fixture("segfaults.py"))
     assert status == 1
-    assert "stopped: wrote more than 65536 bytes past the expected on standard output" in output
-    assert "222 bytes expected, more than" in output
-    assert resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss < 200 * 1024
+    assert "crashed: killed by SIGSEGV (Segmentation fault)" in output
+
+
+def test_a_windows_crash_is_named():
+    found = importlib.util.spec_from_file_location("matrix_search_check", KIT)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
+    assert module.crash_words(3221225477) == "crashed with 0xC0000005 (access violation)"
+    assert module.crash_words(3221225725) == "crashed with 0xC00000FD (stack overflow)"
+    assert module.crash_words(1) is None
 
 
 def test_the_same_standard_error_is_shown_once(tmp_path):
-    status, output, _ = kit(tmp_path, fixture("crashes.py"))
+    status, output, _ = kit(tmp_path, "--no-choices", fixture("crashes.py"))
     assert status == 1
-    assert output.count("RuntimeError: no reading yet") == 1
-    assert "standard error of all 51 failed cases (" in output
-    assert output.count("standard error is not empty") == 51
+    assert output.count("RuntimeError: no reading yet") == 2  # the slip, and the standard error shown once
 
 
 def test_control_bytes_are_shown_escaped(tmp_path):
     status, output, _ = kit(tmp_path, "--case", "Example", fixture("control_bytes.py"))
     assert status == 1
     assert 'written:  "Numar linii \\x00\\x01\\x1b[31m\\xff"' in output
+
+
+def test_any_bytes_on_an_output_that_takes_only_cp1252_are_reported_and_junit_written(tmp_path):
+    report = tmp_path / "report.xml"
+    status, output, errors = kit(tmp_path, "--junit", str(report), "--case", "Example", fixture("writes_romanian.py"),
+                                 environment={"PYTHONIOENCODING": "cp1252"})
+    assert (status, errors) == (1, "")
+    assert "gre\\u0219it" in output
+    assert ET.parse(report).getroot().find(".//failure") is not None
+
+
+def test_out_of_file_handles_is_said_so(tmp_path):
+    """However few handles the kit may open, it says so in words, never in a
+    traceback, and exits with a status it documents."""
+    said = set()
+    for handles in range(6, 16):
+        def few_handles():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (handles, handles))
+
+        status, output, errors = kit(tmp_path, "--case", "TypedExample", "--case", "Example", str(PROGRAM),
+                                     start=few_handles)
+        assert status in (0, 1, 2) and "Traceback" not in errors + output, (handles, errors)
+        said |= {line for line in output.splitlines() if "ran out of file handles" in line}
+    assert said
+
+
+def test_a_launcher_whose_path_holds_a_hash_runs(tmp_path):
+    folder = tmp_path / "class #3"
+    folder.mkdir()
+    launcher = folder / "run"
+    launcher.write_text('#!/bin/sh\nexec "%s" "$@"\n' % sys.executable)
+    launcher.chmod(0o755)
+    status, output, _ = kit(tmp_path, "--launcher", "'%s'" % launcher, "--case", "Example", fixture("solution.py"))
+    assert status == 0, output
 
 
 SOLUTION = fixture("solution.py")
@@ -191,14 +378,15 @@ SOLUTION = fixture("solution.py")
     (["--frobnicate", SOLUTION], "unrecognized arguments: --frobnicate"),
     (["--case", "Exampel", SOLUTION], "--case Exampel: no such case; did you mean Example?"),
     (["--timeout", "0", SOLUTION], "--timeout 0: give the seconds"),
+    (["--typed", "--no-choices", SOLUTION], "not allowed with argument"),
     (["no-such-program"], "no-such-program: no such program"),
     ([SOLUTION, "./no-such-solution.py"], "./no-such-solution.py: no such program"),
     (["--launcher", "no-such-launcher --flag", SOLUTION], "--launcher no-such-launcher: no such program"),
     ([str(FIXTURES)], "no such program"),
-    (["--timeout", "100", fixture("never_ends.py"), fixture("../dialogues/Example.in")], "cannot start"),
+    (["--timeout", "100", fixture("never_ends.py"), str(HERE.parent / "kit" / "dialogues.json")], "cannot start"),
     ([], "name at least one PROGRAM"),
-], ids=["unknown option", "misspelt case", "no time", "missing program", "missing .py", "missing launcher",
-        "a folder", "cannot start", "no program"])
+], ids=["unknown option", "misspelt case", "no time", "typed and no choices", "missing program", "missing .py",
+        "missing launcher", "a folder", "cannot start", "no program"])
 def test_command_mistakes_exit_2_before_any_case(tmp_path, arguments, said):
     status, output, errors = kit(tmp_path, *arguments)
     assert (status, output) == (2, "")
@@ -206,31 +394,35 @@ def test_command_mistakes_exit_2_before_any_case(tmp_path, arguments, said):
     assert errors.count("error") == 1
 
 
-def test_several_programs_give_a_line_each_and_a_total(tmp_path):
+def test_several_programs_give_a_line_each_and_totals_per_group(tmp_path):
     programs = [str(PROGRAM), fixture("solution.py"), fixture("columns_from_zero.py")]
-    status, output, _ = kit(tmp_path, *programs)
+    status, output, _ = kit(tmp_path, "--no-choices", *programs)
     assert status == 1
+    total = counts("typed", "reading")
     lines = output.splitlines()
-    assert lines[:3] == [
-        "%s: 51 passed, 0 failed (required: 33 passed, 0 failed; choices: 18 passed, 0 failed)" % programs[0],
-        "%s: 51 passed, 0 failed (required: 33 passed, 0 failed; choices: 18 passed, 0 failed)" % programs[1],
-        "%s: 14 passed, 37 failed (required: 10 passed, 23 failed; choices: 4 passed, 14 failed)" % programs[2]]
-    assert lines[-1] == "dialogues: 116 passed, 37 failed"
+    right = "typed: %d passed, 0 failed; reading: %d passed, 0 failed" % (total["typed"], total["reading"])
+    assert lines[:2] == ["%s: %s" % (programs[0], right), "%s: %s" % (programs[1], right)]
+    wrong = re.fullmatch(r".*: typed: (\d+) passed, (\d+) failed; reading: (\d+) passed, (\d+) failed", lines[2])
+    assert wrong and int(wrong.group(2)) > 0 and int(wrong.group(4)) > 0
+    assert lines[-4] == "typed: %d passed, %s failed" % (2 * total["typed"] + int(wrong.group(1)), wrong.group(2))
 
 
-def test_junit_report_is_well_formed_with_the_right_counts(tmp_path):
+def test_junit_reports_each_group_apart(tmp_path):
     report = tmp_path / "report.xml"
     programs = [fixture("solution.py"), fixture("control_bytes.py")]
     status, _, _ = kit(tmp_path, "--junit", str(report), *programs)
     assert status == 1
+    total = counts("typed", "reading", "choices")
     suites = ET.parse(report).getroot().findall("testsuite")
-    assert [suite.get("name") for suite in suites] == programs
-    assert [(suite.get("tests"), suite.get("failures")) for suite in suites] == [("51", "0"), ("51", "51")]
-    assert all(len(suite.findall("testcase")) == 51 for suite in suites)
-    failure = suites[1].find("testcase[@name='Example']/failure")
-    assert failure.get("message").startswith("standard output: the first difference is at byte 13")
+    assert [suite.get("name") for suite in suites] == ["%s: %s" % (p, g) for p in programs for g in total]
+    assert [(int(s.get("tests")), int(s.get("failures")), int(s.get("skipped"))) for s in suites] == [
+        (total["typed"], 0, 0), (total["reading"], 0, 0), (total["choices"], 0, 0),
+        (total["typed"], total["typed"], 0), (total["reading"], total["reading"], 0),
+        (total["choices"], 0, total["choices"])]
+    failure = suites[4].find("testcase[@name='Example']/failure")
+    assert failure.get("message") == failure.text.splitlines()[0]
     assert "\\x00\\x07\\x1b[0m" in failure.text
-    assert suites[0].find("testcase/failure") is None
+    assert suites[5].find("testcase/skipped") is not None
 
 
 def test_an_exit_status_of_1_fails_also_with_sigchld_ignored_by_the_parent(tmp_path):
@@ -239,4 +431,4 @@ def test_an_exit_status_of_1_fails_also_with_sigchld_ignored_by_the_parent(tmp_p
 
     status, output, _ = kit(tmp_path, "--case", "Example", fixture("exits_one.py"), start=ignore_sigchld)
     assert status == 1
-    assert "exit status 1, not 0" in output
+    assert "ends with exit status 1, not 0" in output
