@@ -434,14 +434,17 @@ def start(command, stdin, stdout, stderr, timeout, token):
     return process
 
 
-def left_behind(token):
-    """The processes that carry a case's token, wherever they went (Linux)."""
+def left_behind(token, since):
+    """The processes that carry a case's token, wherever they went (Linux).
+    Only those started after `since`, a process of the case, are looked at:
+    process numbers grow, and reading every process's environment for every
+    case costs more than the case."""
     found = []
     if not os.path.isdir("/proc/self"):
         return found
     needle = ("%s=%s" % (TOKEN, token)).encode()
     for entry in os.listdir("/proc"):
-        if entry.isdigit():
+        if entry.isdigit() and int(entry) >= since:
             try:
                 with open("/proc/%s/environ" % entry, "rb") as f:
                     if needle in f.read().split(b"\0"):
@@ -474,7 +477,7 @@ def stop(process, token=None):
     except OSError:
         pass  # the group is gone already
     strays = []
-    for pid in left_behind(token) if token else []:
+    for pid in left_behind(token, process.pid) if token else []:
         try:
             if os.getpgid(pid) != process.pid:
                 strays.append("%d (%s)" % (pid, process_name(pid)))
@@ -1183,3 +1186,8 @@ if __name__ == "__main__":
         # The report's reader went (| head): nothing more to say to it.
         os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
         sys.exit(1)
+    except Exception:  # noqa: BLE001 (a fault of the kit's own still ends with a status it documents)
+        import traceback
+        traceback.print_exc()
+        print("error: the kit itself failed (above); please report it", file=sys.stderr)
+        sys.exit(2)
