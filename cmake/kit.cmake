@@ -54,7 +54,9 @@ function(add_dialogue_tests prefix)
     message(FATAL_ERROR "${kit_source} --list failed (${status})")
   endif()
   string(REGEX MATCHALL "(^|\n)[^ \n]+ +[a-z]+" cases "${listed}")
-  set(options --timeout 100)
+  # No memory limit: sanitizers, valgrind, qemu and wine reserve more than a
+  # student's program may use.
+  set(options --timeout 100 --memory 0)
   if(arg_CRLF)
     list(APPEND options --crlf)
   else()

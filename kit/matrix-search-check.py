@@ -400,38 +400,94 @@ def misspelling(text, written):
 
 # ---------------------------------------------------------------- running
 
-def limits(timeout):
+# The most a case may write to a file of its own: far more than any answer.
+FILE_SIZE = 16 * 1024 * 1024
+
+
+def limits(options):
     """What runs in the child before the program: processor time bounded, so
-    that a busy loop costs no more than its time limit."""
-    seconds = int(math.ceil(timeout)) + 1
+    that a busy loop costs no more than its time limit; memory (as the data
+    segment: a limit on address space breaks a JVM, wine and sanitizers) and
+    the size of a file it writes."""
+    seconds = int(math.ceil(options.timeout)) + 1
+    memory = options.memory * 1024 * 1024
 
     def apply():
-        if resource is not None:
-            try:
-                resource.setrlimit(resource.RLIMIT_CPU, (seconds, seconds + 1))
-            except (ValueError, OSError):
-                pass  # a lower limit is in force already
+        for name, value in ((resource.RLIMIT_CPU, seconds), (resource.RLIMIT_FSIZE, FILE_SIZE),
+                            (resource.RLIMIT_DATA, memory)):
+            if value:
+                try:
+                    resource.setrlimit(name, (value, value if name != resource.RLIMIT_CPU else value + 1))
+                except (ValueError, OSError):
+                    pass  # a lower limit is in force already
 
     return apply
 
 
-def start(command, stdin, stdout, stderr, timeout, token):
-    """Starts a command in a session of its own, with default signal handling
-    and the token in its environment."""
+def start(command, stdin, stdout, stderr, options, token, folder=None):
+    """Starts a command in a session of its own, in its own working folder,
+    with default signal handling, bounded, and the token in its environment."""
     environment = dict(os.environ, **{TOKEN: token})
     if WINDOWS:
         extra = {"creationflags": subprocess.CREATE_NEW_PROCESS_GROUP}
     else:
-        extra = {"start_new_session": True, "preexec_fn": limits(timeout)}
+        extra = {"start_new_session": True, "preexec_fn": limits(options)}
         if stdin is not subprocess.PIPE:
             environment["TERM"] = "dumb"
-    process = subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=stderr, env=environment,
+    process = subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=stderr, env=environment, cwd=folder,
                                restore_signals=True, **extra)
     with RUNNING_LOCK:
         RUNNING[process] = token
     if STOPPING.is_set():
         stop(process)
     return process
+
+
+def reap(process, run, timeout=None):
+    """Waits for a process to end, at most `timeout` seconds, and keeps its
+    status and, where os.wait4 tells it, its peak memory in the run."""
+    deadline = None if timeout is None else time.monotonic() + timeout
+    delay = 0.0005
+    while process.returncode is None:
+        try:
+            pid, status, usage = os.wait4(process.pid, os.WNOHANG) if hasattr(os, "wait4") else (0, 0, None)
+        except ChildProcessError:
+            process.wait()  # reaped already
+            break
+        if pid:
+            process.returncode = os.waitstatus_to_exitcode(status)
+            run.peak = usage.ru_maxrss * (1 if sys.platform == "darwin" else 1024)
+            break
+        if not hasattr(os, "wait4"):
+            process.wait(timeout)
+            break
+        if deadline is not None and time.monotonic() >= deadline:
+            raise subprocess.TimeoutExpired(process.args, timeout)
+        time.sleep(delay if deadline is None else max(0, min(delay, deadline - time.monotonic())))
+        delay = min(delay * 2, 0.02)
+    run.status = process.returncode
+    return run.status
+
+
+def ended(process, run):
+    """Whether a process has ended, reaping it if so."""
+    try:
+        reap(process, run, 0)
+        return True
+    except subprocess.TimeoutExpired:
+        return False
+
+
+class Folder:
+    """An empty working folder for one run, removed after it."""
+
+    def __enter__(self):
+        import tempfile
+        self.path = tempfile.mkdtemp(prefix="matrix-search-check-")
+        return self.path
+
+    def __exit__(self, *exception):
+        shutil.rmtree(self.path, ignore_errors=True)
 
 
 def left_behind(token, since):
@@ -507,6 +563,8 @@ class Run:
         self.answered = 0
         self.through_pipes = False
         self.stopped = False      # stopped by the kit, not ended by itself
+        self.file_limit = False
+        self.peak = None          # peak memory in bytes, where the system tells it
         self.seconds = 0.0
 
 
@@ -539,13 +597,18 @@ def startup_failure(error):
     return "could not be started: %s" % (error.strerror or error)
 
 
-def run_piped(command, given, keep_open, timeout, expected_size):
+def run_piped(command, given, keep_open, options, expected_size):
     """Runs a program on `given`, through pipes."""
+    with Folder() as folder:
+        return piped(command, given, keep_open, options, expected_size, folder)
+
+
+def piped(command, given, keep_open, options, expected_size, folder):
     run = Run()
     token = uuid.uuid4().hex
     began = time.monotonic()
     try:
-        process = start(command, subprocess.PIPE, subprocess.PIPE, subprocess.PIPE, timeout, token)
+        process = start(command, subprocess.PIPE, subprocess.PIPE, subprocess.PIPE, options, token, folder)
     except OSError as error:
         run.not_started = startup_failure(error)
         return run
@@ -572,11 +635,11 @@ def run_piped(command, given, keep_open, timeout, expected_size):
     for thread in threads:
         thread.start()
     try:
-        run.status = process.wait(timeout)
+        reap(process, run, options.timeout)
     except subprocess.TimeoutExpired:
         run.timed_out = True
         stop(process, token)
-        run.status = process.wait()
+        reap(process, run)
     run.seconds = time.monotonic() - began
     # What it left running may hold its output open: given a moment, then stopped.
     for thread in threads[:2]:
@@ -594,8 +657,11 @@ def run_piped(command, given, keep_open, timeout, expected_size):
 
 def finish(run):
     run.written, run.error = bytes(run.written), bytes(run.error)
-    # A busy loop stopped by its processor-time limit.
+    # A busy loop stopped by its processor-time limit; a file grown too large.
     run.cpu_limit = hasattr(signal, "SIGXCPU") and run.status == -signal.SIGXCPU
+    # (Python ignores SIGXFSZ: its write fails with EFBIG instead.)
+    run.file_limit = hasattr(signal, "SIGXFSZ") and run.status == -signal.SIGXFSZ or bool(
+        run.status and re.search(rb"File too large|\[Errno 27\]", run.error))
 
 
 # Read system calls, by machine, as /proc/PID/task/TID/syscall numbers them.
@@ -666,10 +732,15 @@ def without_echo(screen, typed):
     return bytes(clean + screen[last:])
 
 
-def run_typed(command, case, timeout):
+def run_typed(command, case, options):
     """Runs a typed case at a pseudo-terminal: each answer typed once the
     screen shows everything expected up to its prompt."""
-    import pty  # noqa: F401  (the module tells the platform has them)
+    with Folder() as folder:
+        return typed_at_terminal(command, case, options, folder)
+
+
+def typed_at_terminal(command, case, options, folder):
+    timeout = options.timeout
     run = Run()
     token = uuid.uuid4().hex
     try:
@@ -684,7 +755,7 @@ def run_typed(command, case, timeout):
     termios.tcsetattr(slave, termios.TCSANOW, attributes)
     began = time.monotonic()
     try:
-        process = start(command, slave, slave, slave, timeout, token)
+        process = start(command, slave, slave, slave, options, token, folder)
     except OSError as error:
         os.close(master)
         os.close(slave)
@@ -719,7 +790,7 @@ def run_typed(command, case, timeout):
             if len(screen) > limit:
                 run.overran = "the terminal"
                 break
-        elif process.poll() is not None:
+        elif ended(process, run):
             # Ended: what it left running may hold the terminal.
             ended_at = ended_at or time.monotonic()
             if time.monotonic() - ended_at > LINGER:
@@ -759,13 +830,13 @@ def run_typed(command, case, timeout):
                         break
         elif not fresh and time.monotonic() >= next_check and without_echo(screen, typed) == case.expected:
             next_check = time.monotonic() + 0.05
-            if waiting_for_answer(process.pid, terminal) and process.poll() is None:
+            if waiting_for_answer(process.pid, terminal) and not ended(process, run):
                 run.waits_after = True
                 break
-    if process.poll() is None:
+    if not ended(process, run):
         stop(process, token)
         run.stopped = True
-    run.status = process.wait()
+    reap(process, run)
     run.seconds = time.monotonic() - began
     if ended_at is None or not run.strays:
         run.strays = stop(process, token)
@@ -843,12 +914,20 @@ def judge(case, run, options):
     if run.overran:
         faults.append("stopped: wrote more than %d KiB past the expected output on %s" % (
             OVERRUN // 1024, run.overran))
+    if run.file_limit:
+        faults.append("stopped: wrote a file larger than %d MiB, the most a case may write" % (FILE_SIZE >> 20))
+    if options.memory and run.status and not run.stopped and not run.timed_out and (
+            (run.peak or 0) >= 0.9 * options.memory * 1024 * 1024
+            or re.search(rb"MemoryError|bad_alloc|[Oo]ut of memory|Cannot allocate memory|OutOfMemoryError", run.error)):
+        faults.append("stopped: used more than %s of memory, the most a case may use (--memory)" % (
+            "%d GiB" % (options.memory >> 10) if options.memory % 1024 == 0 else "%d MiB" % options.memory))
     crash = crash_words(run.status) if not (run.timed_out or run.overran or run.stopped) else None
-    if crash and not run.cpu_limit:
+    if crash and not run.cpu_limit and not run.file_limit and not any(f.startswith("stopped: used") for f in faults):
         tail = last_line(run.error)
         faults.append("crashed: %s%s" % (crash, "; standard error ends: " + tail if tail else ""))
     status = run.status if not crash else 0
-    if status and not (run.timed_out or run.overran or run.cpu_limit or run.stopped):
+    if status and not (run.timed_out or run.overran or run.cpu_limit or run.stopped or run.file_limit) and not any(
+            f.startswith("stopped: used") for f in faults):
         tail = last_line(run.error)
         faults.append("ends with exit status %d, not 0%s" % (status, "; standard error ends: " + tail if tail else ""))
     output_slip = None
@@ -880,7 +959,97 @@ def judge(case, run, options):
 
 # ---------------------------------------------------------------- the run
 
-def check_program(program, launcher):
+# What each kind of source needs: how it is built, then run.
+SOURCES = {".c": "C", ".cpp": "C++", ".cc": "C++", ".cxx": "C++", ".py": "Python", ".java": "Java", ".js": "JavaScript"}
+COMPILERS = {"C": ("CC", ["cc", "gcc", "clang"]), "C++": ("CXX", ["c++", "g++", "clang++"]), "Java": (None, ["javac"]),
+             "JavaScript": (None, ["node"])}
+# Flags that take ordinary student code: the GNU dialects, warnings off.
+FLAGS = {"C": ["-std=gnu11", "-O2", "-w"], "C++": ["-std=gnu++17", "-O2", "-w"]}
+
+
+def source_of(program):
+    """The source file a PROGRAM names, a file or a folder holding one, or
+    None for a program that runs as it is."""
+    if os.path.isdir(program):
+        found = sorted(name for name in os.listdir(program) if os.path.splitext(name)[1].lower() in SOURCES)
+        if len(found) != 1:
+            raise Mistake("%s: a folder names a program when it holds one source file (%s); it holds %s" % (
+                program, ", ".join(sorted(SOURCES)), ", ".join(found) if found else "none"))
+        return os.path.join(program, found[0])
+    if os.path.isfile(program) and os.path.splitext(program)[1].lower() in SOURCES:
+        return program
+    return None
+
+
+def tool(kind):
+    """The command that builds or runs a kind of source; a mistake where the
+    machine has none."""
+    variable, names = COMPILERS[kind]
+    if variable and os.environ.get(variable):
+        found = words(os.environ[variable])
+        if shutil.which(found[0]):
+            return found
+        raise Mistake("%s=%s: no such program" % (variable, os.environ[variable]))
+    for name in names:
+        if shutil.which(name):
+            return [name]
+    raise Mistake("no %s %s on PATH (%s)%s, which the %s sources need" % (
+        kind, "compiler" if kind in ("C", "C++", "Java") else "interpreter", ", ".join(names),
+        " nor %s set" % variable if variable else "", kind))
+
+
+def build(source, kind, folder):
+    """Builds a source in `folder`: the command that runs it, or None and the
+    compiler's first lines."""
+    absolute = os.path.abspath(source)
+    if kind == "Python":
+        return [sys.executable, absolute], None
+    if kind == "JavaScript":
+        return tool(kind) + [absolute], None
+    if kind == "Java":
+        classes = os.path.join(folder, "classes")
+        command = tool(kind) + ["-encoding", "UTF-8", "-d", classes, absolute]
+        run = [shutil.which("java") or "java", "-cp", classes, os.path.splitext(os.path.basename(source))[0]]
+    else:
+        program = os.path.join(folder, "program.exe" if WINDOWS else "program")
+        command = tool(kind) + FLAGS[kind] + ["-o", program, absolute] + (["-lm"] if kind == "C" else [])
+        run = [program]
+    done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=folder)
+    if done.returncode:
+        lines = done.stdout.decode("utf-8", "replace").splitlines()
+        return None, [line[:160] for line in lines[:12]] + (["..."] if len(lines) > 12 else [])
+    return run, None
+
+
+def prepare(programs, launcher, options, folder):
+    """Each program's command, its sources built side by side in `folder`;
+    a program that does not build gets its compiler's words instead."""
+    commands = [None] * len(programs)
+    builds = {}
+    for index, program in enumerate(programs):
+        source = None if launcher else source_of(program)
+        kind = SOURCES[os.path.splitext(source)[1].lower()] if source else None
+        if kind in COMPILERS:
+            tool(kind)  # said once, before anything is built
+        if kind in ("Python", "JavaScript"):
+            commands[index] = build(source, kind, folder)[0]
+        elif kind:
+            builds[index] = (source, kind, os.path.join(folder, str(index)))
+        else:
+            commands[index] = check_program(program, launcher, options)
+    with concurrent.futures.ThreadPoolExecutor(processors()) as pool:
+        for index, future in [(index, pool.submit(make_and_build, *job)) for index, job in builds.items()]:
+            commands[index] = future.result()
+    return commands
+
+
+def make_and_build(source, kind, folder):
+    os.mkdir(folder)
+    command, failure = build(source, kind, folder)
+    return command if command else NotBuilt(failure or ["the compiler said nothing"])
+
+
+def check_program(program, launcher, options):
     """Says what keeps a program from running, before any case runs."""
     if launcher:
         if not shutil.which(launcher[0]):
@@ -888,32 +1057,32 @@ def check_program(program, launcher):
         if not os.path.isfile(program):
             raise Mistake("%s: no such file" % program)
         return [*launcher, os.path.abspath(program)]
-    if program.lower().endswith(".py") and os.path.isfile(program):
-        command = [sys.executable, os.path.abspath(program)]
-    elif os.path.isfile(program):
+    if os.path.isfile(program):
         command = [os.path.abspath(program)]  # not looked for on PATH
     elif os.path.basename(program) == program and shutil.which(program):
-        command = [program]  # an installed program, by its name
+        command = [shutil.which(program)]  # an installed program, by its name
     else:
         raise Mistake("%s: no such program" % program)
     try:
-        trial = start(command, subprocess.DEVNULL, subprocess.DEVNULL, subprocess.DEVNULL, 5, uuid.uuid4().hex)
+        with Folder() as folder:
+            trial = start(command, subprocess.DEVNULL, subprocess.DEVNULL, subprocess.DEVNULL, options,
+                          uuid.uuid4().hex, folder)
+            stop(trial)
+            trial.wait()
     except OSError as error:
         hint = ""
         if program.lower().endswith((".exe", ".jar", ".js")) and not WINDOWS:
             hint = " (a program that another one runs is given with --launcher, such as --launcher wine)"
         raise Mistake("%s: cannot start: %s%s" % (program, error.strerror or error, hint)) from None
-    stop(trial)
-    trial.wait()
     return command
 
 
 def run_case(command, case, options):
     """Runs one case of one program and judges it."""
     if case.group == "typed" and options.terminal:
-        run = run_typed(command, case, options.timeout)
+        run = run_typed(command, case, options)
     else:
-        run = run_piped(command, case.given, bool(case.left_open), options.timeout, len(case.expected))
+        run = run_piped(command, case.given, bool(case.left_open), options, len(case.expected))
         run.through_pipes = case.group == "typed"
     return judge(case, run, options)
 
@@ -931,15 +1100,25 @@ def check_all(commands, cases, options):
     are processors, so that a case's time is the program's own."""
     results = [dict() for _ in commands]
     gate = next((case for case in cases if case.name == "Example"), None)
+    progress = Progress(len(commands) * len(cases), len(commands))
+    built = [p for p, command in enumerate(commands) if not failed_build(command)]
+    for p, command in enumerate(commands):
+        if failed_build(command):
+            for case in cases:
+                said = next((line for line in command if re.search(r"\berror\b", line)), command[0])
+                results[p][case.name] = Result(case, not_run="does not compile: %s" % said.strip())
+                results[p][case.name].details = ["the compiler's first lines:"] + list(command)
+            progress.done(len(cases), finished=True)
     with concurrent.futures.ThreadPoolExecutor(processors()) as pool:
         def rest(p):
             return {pool.submit(run_case, commands[p], case, options): (p, case) for case in cases if case is not gate}
         pending = {}
         if gate:
-            pending = {pool.submit(run_case, commands[p], gate, options): (p, gate) for p in range(len(commands))}
+            pending = {pool.submit(run_case, commands[p], gate, options): (p, gate) for p in built}
         else:
-            for p in range(len(commands)):
+            for p in built:
                 pending.update(rest(p))
+        left = {p: len(cases) for p in built}
         try:
             while pending:
                 done, _ = concurrent.futures.wait(pending, return_when=concurrent.futures.FIRST_COMPLETED)
@@ -947,6 +1126,7 @@ def check_all(commands, cases, options):
                     p, case = pending.pop(future)
                     result = future.result()
                     results[p][case.name] = result
+                    left[p] -= 1
                     if case is gate:
                         if result.run and result.run.timed_out:
                             for other in cases:
@@ -954,8 +1134,11 @@ def check_all(commands, cases, options):
                                     results[p][other.name] = Result(
                                         other, not_run="not run: the program did not finish Example within %g s"
                                                        % options.timeout)
+                            progress.done(left[p])
+                            left[p] = 0
                         else:
                             pending.update(rest(p))
+                    progress.done(1, finished=not left[p])
         except KeyboardInterrupt:
             STOPPING.set()
             pool.shutdown(wait=False, cancel_futures=True)
@@ -964,7 +1147,46 @@ def check_all(commands, cases, options):
             for process, token in running:
                 stop(process, token)
             raise
+    progress.close()
     return [[result[case.name] for case in cases] for result in results]
+
+
+class NotBuilt(list):
+    """A source that did not build: its compiler's first lines."""
+
+
+def failed_build(command):
+    return isinstance(command, NotBuilt)
+
+
+class Progress:
+    """How far a long check is, on one line of standard error that rewrites
+    itself: at a terminal only, never in a log or under CI."""
+
+    def __init__(self, cases, programs):
+        self.shown = sys.stderr.isatty() and not os.environ.get("CI")
+        self.cases, self.programs = cases, programs
+        self.cases_done = self.programs_done = 0
+        self.began = time.monotonic()
+        self.width = 0
+
+    def done(self, cases, finished=False):
+        self.cases_done += cases
+        self.programs_done += bool(finished)
+        if not self.shown:
+            return
+        elapsed = time.monotonic() - self.began
+        left = elapsed / self.cases_done * (self.cases - self.cases_done) if self.cases_done else 0
+        line = "%d of %d cases, %d of %d programs checked, about %d s left" % (
+            self.cases_done, self.cases, self.programs_done, self.programs, math.ceil(left))
+        sys.stderr.write("\r" + line.ljust(self.width))
+        sys.stderr.flush()
+        self.width = len(line)
+
+    def close(self):
+        if self.shown and self.width:
+            sys.stderr.write("\r" + " " * self.width + "\r")
+            sys.stderr.flush()
 
 
 # ---------------------------------------------------------------- reports
@@ -1099,6 +1321,8 @@ def parse(arguments, cases):
                         help="run this case only (repeatable); it fails the program whatever its group")
     parser.add_argument("--timeout", type=float, default=5.0, metavar="S",
                         help="the seconds a case may run before it is stopped (default 5)")
+    parser.add_argument("--memory", type=int, default=1024, metavar="MIB",
+                        help="the memory a case may use, in MiB (default 1024; 0: no limit); not bounded on Windows")
     parser.add_argument("--junit", metavar="FILE", help="also write a JUnit XML report to FILE")
     parser.add_argument("--list", action="store_true", help="list the cases, each with its group and why, and stop")
     options = parser.parse_args(arguments)
@@ -1106,7 +1330,12 @@ def parse(arguments, cases):
         parser.error("--timeout %g: give the seconds a case may run, such as 5 or 0.5" % options.timeout)
     if not options.programs and not options.list:
         parser.error("name at least one PROGRAM")
-    options.launcher = words(options.launcher) if options.launcher else []
+    if options.memory < 0:
+        parser.error("--memory %d: give the MiB a case may use, such as 1024, or 0 for no limit" % options.memory)
+    # Paths given relative to where the kit started, made absolute: each
+    # program runs in a folder of its own.
+    options.launcher = [os.path.abspath(word) if os.sep in word and os.path.exists(word) else word
+                        for word in words(options.launcher)] if options.launcher else []
     names = [case.name for case in cases]
     for name in options.case:
         if name not in names:
@@ -1143,16 +1372,18 @@ def main(arguments):
         return 0
     chosen = [case for case in cases if case.name in options.case or not options.case and (
         case.group == "typed" or not options.typed) and not (options.no_choices and case.group == "choices")]
+    builds = Folder()
     try:
-        commands = [check_program(program, options.launcher) for program in options.programs]
+        commands = prepare(options.programs, options.launcher, options, builds.__enter__())
+        outcome = check_all(commands, chosen, options)
     except Mistake as mistake:
         print("error: %s" % mistake, file=sys.stderr)
         return 2
-    try:
-        outcome = check_all(commands, chosen, options)
     except KeyboardInterrupt:
         print("stopped before the end, with every program it had started", file=sys.stderr)
         return 130
+    finally:
+        builds.__exit__()
     report = list(zip(options.programs, outcome))
     status = 0
     try:

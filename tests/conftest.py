@@ -79,7 +79,7 @@ def answers(kit, program):
     nothing on standard error, and exits with status 0; a program that writes
     without end is stopped, one that hangs is stopped after PATIENCE seconds."""
 
-    options = types.SimpleNamespace(timeout=PATIENCE, line_break="lf", terminal=False)
+    options = types.SimpleNamespace(timeout=PATIENCE, line_break="lf", terminal=False, memory=0)
 
     def check(data, expected):
         result = kit.run_case(program, kit.Case("hostile", "reading", "", data, expected), options)
