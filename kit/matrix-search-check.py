@@ -1231,7 +1231,7 @@ def report_program(program, results, options, out):
         print("  " + first.slip, file=out)
         if choice:
             print("  (%s: %s; another program may choose otherwise)" % (first.case.name, first.case.why), file=out)
-        if first.details and not first.not_run:
+        if first.details:
             print("  in %s:" % first.case.name, file=out)
             for detail in first.details:
                 print("    " + detail, file=out)

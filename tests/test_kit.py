@@ -122,14 +122,57 @@ def test_a_correct_program_passes_every_case(tmp_path, program):
 
 
 def test_the_textbook_c_solution_passes_at_a_terminal(tmp_path):
-    compiler = shutil.which("cc") or shutil.which("gcc") or shutil.which("clang")
-    if not compiler:
-        pytest.skip("no C compiler")
-    program = tmp_path / "textbook"
-    subprocess.run([compiler, "-w", "-o", str(program), fixture("textbook.c")], check=True)
-    status, output, _ = kit(tmp_path, "--typed", str(program))
+    status, output, _ = kit(tmp_path, "--typed", fixture("textbook.c"))
     assert status == 0, output
     assert output.splitlines()[-4] == "typed: %d passed, 0 failed" % counts("typed")["typed"]
+
+
+def test_sources_as_handed_in_are_built_and_one_that_does_not_compile_fails_alone(tmp_path):
+    folder = tmp_path / "ana"
+    folder.mkdir()
+    shutil.copy(HERE.parent / "src" / "main.cpp", folder / "main.cpp")
+    programs = [str(folder), fixture("textbook.c"), fixture("solution.py"), fixture("does_not_compile.cpp")]
+    status, output, _ = kit(tmp_path, "--typed", *programs)
+    assert status == 1
+    typed = counts("typed")["typed"]
+    assert output.splitlines()[:4] == ["%s: typed: %d passed, 0 failed" % (program, typed) for program in programs[:3]] + [
+        "%s: typed: 0 passed, %d failed" % (programs[3], typed)]
+    status, output, _ = kit(tmp_path, "--typed", programs[3])
+    assert "does not compile: " in output and "error: expected initializer before" in output
+    assert output.count("the compiler's first lines:") == 1
+
+
+@pytest.mark.parametrize("environment, said", [
+    ({"CC": "no-such-cc"}, "CC=no-such-cc: no such program"),
+    ({"PATH": "/nonexistent"}, "no C compiler on PATH (cc, gcc, clang) nor CC set"),
+], ids=["CC", "PATH"])
+def test_a_missing_compiler_is_a_mistake_said_once(tmp_path, environment, said):
+    environment = dict(environment, **({} if "CC" in environment else {"CC": ""}))
+    status, output, errors = kit(tmp_path, fixture("textbook.c"), fixture("textbook.c"), environment=environment)
+    assert (status, output) == (2, "")
+    assert said in errors and errors.count("error") == 1
+
+
+@pytest.mark.parametrize("program, arguments, said", [
+    ("takes_memory.py", ["--memory", "64"], "stopped: used more than 64 MiB of memory, the most a case may use"),
+    ("writes_a_file.py", [], "stopped: wrote a file larger than 16 MiB, the most a case may write"),
+], ids=["memory", "file size"])
+def test_a_program_stopped_by_a_limit_is_told_so_and_leaves_nothing(tmp_path, program, arguments, said):
+    # kit() checks that nothing lands where the kit runs, nor in the temporary folder.
+    status, output, _ = kit(tmp_path, *arguments, "--case", "Example", fixture(program))
+    assert status == 1
+    assert said in output
+
+
+def test_progress_shows_at_a_terminal_only(tmp_path):
+    pexpect = pytest.importorskip("pexpect")
+    environment = {key: value for key, value in os.environ.items() if key != "CI"}
+    session = pexpect.spawn(sys.executable, [str(KIT), "--no-choices", fixture("solution.py")], cwd=str(tmp_path),
+                            env=environment, timeout=60)
+    session.expect(r"\r\d+ of \d+ cases, \d of 1 programs checked, about \d+ s left")
+    session.expect(pexpect.EOF)
+    session.close()
+    assert session.exitstatus == 0
 
 
 # The slips students make, each on a program of its own (slips.py changes the
