@@ -1,45 +1,60 @@
 #!/usr/bin/env python3
 """How long the checking kit takes, as a teacher meets it:
 
-    python3 bench/kit-class.py build/test/matrix-search-check-<version>.py build/test/matrix-search
+    python3 bench/kit-class.py build/test/matrix-search-check-<version>.py
 
 - one correct Python program, every group (target: at most 3 s);
-- a class of 30: the built C++ program, correct and faulty Python programs,
-  and two that never end, one asleep and one busy (target:
-  at most 60 s).
+- a class of 30 sources as students hand them: C++ (this program's own
+  source), C (the textbook solution), Python, correct and faulty, two that
+  never end (one asleep, one busy), one that does not compile and one that
+  takes memory without end, with every report the kit writes (target: at
+  most 90 s on 2 cores).
 Prints each time beside its target; exits 1 when one is missed."""
+import os
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
-FIXTURES = Path(__file__).resolve().parent.parent / "tests" / "kit-fixtures"
+ROOT = Path(__file__).resolve().parent.parent
+FIXTURES = ROOT / "tests" / "kit-fixtures"
 
 
-def timed(kit, programs):
+def timed(kit, arguments, environment=None):
     began = time.monotonic()
-    done = subprocess.run([sys.executable, kit, *programs], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    done = subprocess.run([sys.executable, kit, *arguments], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          text=True, env=dict(os.environ, **(environment or {})))
     if done.returncode not in (0, 1):
         sys.exit("the kit failed: %s" % done.stderr)
     return time.monotonic() - began, done.stdout.splitlines()[-1]
 
 
-def main(kit, program):
-    fixture = lambda name: str(FIXTURES / name)  # noqa: E731
-    klass = ([program] * 10 + [fixture("solution.py")] * 8 + [fixture("line_based.py")] * 4
-             + [fixture("columns_from_zero.py"), fixture("never_flushes.py"), fixture("reads_all_first.py"),
-                fixture("crashes.py"), fixture("slips.py"), fixture("segfaults.py")]
-             + [fixture("never_ends.py"), fixture("busy_forever.py")])
+def main(kit):
+    def fixture(name):
+        return str(FIXTURES / name)
+
+    klass = ([str(ROOT / "src" / "main.cpp")] * 8 + [fixture("textbook.c")] * 6 + [fixture("solution.py")] * 6
+             + [fixture("line_based.py")] * 3
+             + [fixture("columns_from_zero.py"), fixture("never_flushes.py"), fixture("slips.py")]
+             + [fixture("never_ends.py"), fixture("busy_forever.py"), fixture("does_not_compile.cpp"),
+                fixture("takes_memory.py")])
+    help_text = subprocess.run([sys.executable, kit, "--help"], capture_output=True, text=True).stdout
     missed = False
-    for what, programs, target in (("one Python program", [fixture("solution.py")], 3),
-                                   ("a class of %d" % len(klass), klass, 60)):
-        seconds, last = timed(kit, programs)
-        missed |= seconds > target
-        print("%-22s %6.1f s (target %d s)  %s" % (what, seconds, target, last))
+    with tempfile.TemporaryDirectory() as reports:
+        extra = ["--junit", os.path.join(reports, "report.xml")]
+        for option, name in (("--html", "report.html"), ("--csv", "grades.csv")):
+            if option in help_text:
+                extra += [option, os.path.join(reports, name)]
+        for what, arguments, target in (("one Python program", [fixture("solution.py")], 3),
+                                        ("a class of %d" % len(klass), extra + klass, 90)):
+            seconds, last = timed(kit, arguments, {"KIT_TEST_SLIP": "debugging line"})
+            missed |= seconds > target
+            print("%-22s %6.1f s (target %d s)  %s" % (what, seconds, target, last))
+        for name in sorted(os.listdir(reports)):
+            print("%-22s %6d KiB" % (name, os.path.getsize(os.path.join(reports, name)) // 1024))
     return 1 if missed else 0
 
 
 if __name__ == "__main__":
-    import os
-    os.environ.setdefault("KIT_TEST_SLIP", "debugging line")
-    sys.exit(main(*sys.argv[1:3]))
+    sys.exit(main(sys.argv[1]))

@@ -1128,12 +1128,11 @@ def check_all(commands, cases, options):
                     results[p][case.name] = result
                     left[p] -= 1
                     if case is gate:
-                        if result.run and result.run.timed_out:
+                        stopped = gate_stop(result, options)
+                        if stopped:
                             for other in cases:
                                 if other is not gate:
-                                    results[p][other.name] = Result(
-                                        other, not_run="not run: the program did not finish Example within %g s"
-                                                       % options.timeout)
+                                    results[p][other.name] = Result(other, not_run="not run: " + stopped)
                             progress.done(left[p])
                             left[p] = 0
                         else:
@@ -1149,6 +1148,20 @@ def check_all(commands, cases, options):
             raise
     progress.close()
     return [[result[case.name] for case in cases] for result in results]
+
+
+def gate_stop(result, options):
+    """Why a program's other cases do not run, after Example: it did not end
+    within its limit, or a limit stopped it there, as it would on every case."""
+    run = result.run
+    if not run:
+        return None
+    if run.timed_out or run.waited_early is not None:
+        return "the program did not finish Example within %g s" % options.timeout
+    for fault in [result.slip] + result.details:
+        if fault and fault.startswith(("stopped: used more than", "stopped: wrote")):
+            return "the program %s, at Example" % fault[len("stopped: "):].split(",")[0]
+    return None
 
 
 class NotBuilt(list):
