@@ -232,8 +232,10 @@ def crash_words(status):
 
 
 def last_line(error):
+    """What a crash said last, passing by the indented lines of a stack."""
     lines = [line for line in error.decode("utf-8", "replace").splitlines() if line.strip()]
-    return lines[-1].strip()[:120] if lines else ""
+    said = [line for line in lines if not line[:1].isspace()] or lines
+    return said[-1].strip()[:120] if said else ""
 
 
 def ascii_folded(data):
@@ -1313,13 +1315,15 @@ def write_junit(path, report, named):
 
 def parse(arguments, cases):
     parser = argparse.ArgumentParser(
-        prog=os.path.basename(sys.argv[0]),
-        description="Checks programs with matrix-search's dialogue against its table: %s."
-        % ", ".join("%d %s" % (sum(c.group == g for c in cases), g) for g in GROUPS),
+        prog=os.path.basename(sys.argv[0]), formatter_class=argparse.RawDescriptionHelpFormatter,
+        description="Checks programs with matrix-search's dialogue against its table: %s.\n%s"
+        % (", ".join("%d %s" % (sum(c.group == g for c in cases), g) for g in GROUPS),
+           __doc__[__doc__.index("The cases come"):__doc__.index("Exit status")].rstrip()),
         epilog="Exit status: 0 when no typed or reading case failed, 1 when one did (or a case named with "
                "--case), 2 for a mistake in the command, 130 when stopped.")
     parser.add_argument("programs", nargs="*", metavar="PROGRAM",
-                        help="a program to check: a .py runs with the Python running this, others under --launcher")
+                        help="a program to check: a source (.c, .cpp, .java, .py, .js), a folder with one, or a "
+                             "program to run, under --launcher if given")
     parser.add_argument("--launcher", metavar="CMD",
                         help="the command that runs each program, such as wine, node or 'java -jar'")
     newline = parser.add_mutually_exclusive_group()
