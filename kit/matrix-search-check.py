@@ -835,6 +835,12 @@ def typed_at_terminal(command, case, options, folder):
             if waiting_for_answer(process.pid, terminal) and not ended(process, run):
                 run.waits_after = True
                 break
+    if not (run.timed_out or run.overran or run.waited_early is not None or run.waits_after):
+        # The terminal closed as the program ended: it may not be reaped yet.
+        try:
+            reap(process, run, LINGER)
+        except subprocess.TimeoutExpired:
+            pass
     if not ended(process, run):
         stop(process, token)
         run.stopped = True
@@ -930,8 +936,9 @@ def judge(case, run, options):
     status = run.status if not crash else 0
     if status and not (run.timed_out or run.overran or run.cpu_limit or run.stopped or run.file_limit) and not any(
             f.startswith("stopped: used") for f in faults):
-        tail = last_line(run.error)
-        faults.append("ends with exit status %d, not 0%s" % (status, "; standard error ends: " + tail if tail else ""))
+        tail = last_line(run.error) if case.group != "typed" else last_line(written)
+        faults.append("ends with exit status %d, not 0%s" % (status, "; %s: %s" % (
+            "standard error ends" if case.group != "typed" else "the terminal's last line", tail) if tail else ""))
     output_slip = None
     if written != expected or (options.line_break == "crlf" and b"\n" in expected and line_break != "CR LF"):
         if written == expected or written.replace(b"\r\n", b"\n") == expected:
