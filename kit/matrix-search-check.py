@@ -858,11 +858,7 @@ def typed_at_terminal(command, case, options, folder):
 def terminal_available(launcher):
     """Typed cases run at a pseudo-terminal where the platform has them and
     the program is not a Windows one under wine, whose console adds its own."""
-    if WINDOWS or termios is None:
-        return False
-    try:
-        import pty  # noqa: F401
-    except ImportError:
+    if WINDOWS or termios is None or not hasattr(os, "openpty"):
         return False
     return not (launcher and os.path.basename(launcher[0]).startswith("wine"))
 
