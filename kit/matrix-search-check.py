@@ -1140,9 +1140,11 @@ def shown_bytes(data, mark=None, whole=None, segment=False):
     many characters; `whole` is the size before the kit kept only the first
     bytes; a `segment` of a screen is said to end nowhere."""
     whole = len(data) if whole is None else whole
-    shown = render_bytes(bytes(data[:REPORT_SIDE]), mark, whole, segment)
+    size = REPORT_SIDE
+    shown = render_bytes(bytes(data[:size]), mark, whole, segment)
     while len(shown) > 3 * REPORT_SIDE:
-        shown = render_bytes(bytes(data[:len(data[:REPORT_SIDE]) // 2]), mark, whole, segment)
+        size //= 2
+        shown = render_bytes(bytes(data[:size]), mark, whole, segment)
     return shown
 
 
