@@ -1083,18 +1083,19 @@ body { margin: 1rem; }
 .legend span { margin-right: 1rem; }
 table.grid { border-collapse: collapse; font-size: .85rem; }
 .grid th, .grid td { border: 1px solid #8a8a8a; padding: .15rem .3rem; text-align: center; }
+.grid td { white-space: nowrap; }
 .grid th.program { text-align: left; font-weight: normal; }
 .grid th.case { vertical-align: bottom; font-weight: normal; }
-.grid .name { writing-mode: vertical-rl; transform: rotate(180deg); white-space: nowrap; }
+.grid .name { display: inline-block; writing-mode: vertical-rl; transform: rotate(180deg); white-space: nowrap; }
 .grid .rate { display: block; font-size: .75rem; }
 .grid th.hard { background: #7a0000; color: #fff; font-weight: bold; }
-.pass { background: #dcf2dc; color: #0b4f0b; }
-.fail { background: #fbd3d3; color: #7a0000; font-weight: bold; }
-.differs { background: #fdebc8; color: #5c3b00; }
+td.pass, .legend .pass { background: #dcf2dc; color: #0b4f0b; }
+td.fail, .legend .fail { background: #fbd3d3; color: #7a0000; font-weight: bold; }
+td.differs, .legend .differs { background: #fdebc8; color: #5c3b00; }
 .grid td a { color: inherit; display: block; }
 .program { break-before: page; page-break-before: always; border-top: 2px solid #444; margin-top: 2rem; }
 .case { border-left: .4rem solid #7a0000; padding-left: .6rem; margin: 1rem 0; }
-.case.differs { border-left-color: #9a6a00; background: none; color: inherit; }
+.case.differs { border-left-color: #9a6a00; }
 .slip { font-weight: bold; }
 pre { white-space: pre-wrap; overflow-wrap: anywhere; border: 1px solid #aaa; padding: .4rem; background: #f7f7f7;
       font-size: .85rem; margin: .2rem 0; }
@@ -1113,7 +1114,7 @@ h4 { margin: .6rem 0 .1rem; font-size: 1rem; }
   .scroll { overflow: visible; }
   .grid { font-size: 6.5pt; }
   a { color: inherit; text-decoration: none; }
-  .pass, .fail, .differs, .hard, mark, i { print-color-adjust: exact; -webkit-print-color-adjust: exact; }
+  td, .legend span, .hard, mark, i { print-color-adjust: exact; -webkit-print-color-adjust: exact; }
   pre { break-inside: auto; }
 }
 """
