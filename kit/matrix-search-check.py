@@ -1314,6 +1314,336 @@ def write_junit(path, report, named):
     ET.ElementTree(suites).write(path, encoding="utf-8", xml_declaration=True)
 
 
+# ---------------------------------------------------------------- the class report (HTML, CSV)
+
+# Its modules here, beside the one part of the kit that uses them.
+import base64  # noqa: E402
+import csv  # noqa: E402
+import hashlib  # noqa: E402
+import html  # noqa: E402
+
+# How much the class report shows of one case's bytes, a side (expected,
+# written, standard error, the dialogue); the characters of a program's
+# cases shown in full, and of its whole section; past them a case shows its
+# explanation alone, then its first line (about REPORT_BRIEF characters).
+# 30 programs, whatever they write, make a page of at most 3 MB.
+REPORT_SIDE = 2048
+REPORT_PROGRAM = 24 * 1024
+REPORT_SECTION = 80 * 1024
+REPORT_BRIEF = 400
+# The page's only style. The page's own policy allows it by its hash and
+# allows nothing else: no script, no request, no style="" attribute.
+REPORT_STYLE = """
+:root { color-scheme: light; color: #1a1a1a; background: #fff; font-family: system-ui, sans-serif; }
+body { margin: 1rem; }
+.vh { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%); white-space: nowrap; }
+.scroll { overflow-x: auto; }
+.legend span { margin-right: 1rem; }
+table.grid { border-collapse: collapse; font-size: .85rem; }
+.grid th, .grid td { border: 1px solid #8a8a8a; padding: .15rem .3rem; text-align: center; }
+.grid td { white-space: nowrap; }
+.grid th.program { text-align: left; font-weight: normal; }
+.grid th.case { vertical-align: bottom; font-weight: normal; }
+.grid .name { display: inline-block; writing-mode: vertical-rl; transform: rotate(180deg); white-space: nowrap; }
+.grid .rate { display: block; font-size: .75rem; }
+.grid th.hard { background: #7a0000; color: #fff; font-weight: bold; }
+td.pass, .legend .pass { background: #dcf2dc; color: #0b4f0b; }
+td.fail, .legend .fail { background: #fbd3d3; color: #7a0000; font-weight: bold; }
+td.differs, .legend .differs { background: #fdebc8; color: #5c3b00; }
+.grid td a { color: inherit; display: block; }
+.program { break-before: page; page-break-before: always; border-top: 2px solid #444; margin-top: 2rem; }
+.case { border-left: .4rem solid #7a0000; padding-left: .6rem; margin: 1rem 0; }
+.case.differs { border-left-color: #9a6a00; }
+.slip { font-weight: bold; }
+pre { white-space: pre-wrap; overflow-wrap: anywhere; border: 1px solid #aaa; padding: .4rem; background: #f7f7f7;
+      font-size: .85rem; margin: .2rem 0; }
+i { font-style: normal; color: #4a4a4a; background: #e2e2e2; }
+mark { background: #ffd84d; color: #000; outline: 2px solid #000; }
+kbd { font-weight: bold; text-decoration: underline; }
+.cut { font-style: italic; color: #4a4a4a; }
+.sides { display: grid; grid-template-columns: 1fr 1fr; gap: .6rem; }
+.sides > div { min-width: 0; }
+h4 { margin: .6rem 0 .1rem; font-size: 1rem; }
+@media (max-width: 50rem) { .sides { grid-template-columns: 1fr; } }
+@media print {
+  body { margin: 0; font-size: 10pt; }
+  .back { display: none; }
+  .sides { grid-template-columns: 1fr; }
+  .scroll { overflow: visible; }
+  .grid { font-size: 6.5pt; }
+  a { color: inherit; text-decoration: none; }
+  td, .legend span, .hard, mark, i { print-color-adjust: exact; -webkit-print-color-adjust: exact; }
+  pre { break-inside: auto; }
+}
+"""
+REPORT_SYMBOLS = {"pass": "\u2713", "fail": "\u2717", "differs": "\u2260"}
+
+
+def escaped(text):
+    return html.escape(str(text), quote=True)
+
+
+def verdict(result, named):
+    """pass, fail or differs: a differing choice fails no one unless named."""
+    if result.passed:
+        return "pass"
+    if result.case.group == "choices" and result.case.name not in named and not result.not_run:
+        return "differs"
+    return "fail"
+
+
+def shown_bytes(data, mark=None, whole=None, segment=False):
+    """Bytes as HTML text in a <pre>: invisible bytes made visible (a line
+    break, CR and other control bytes, a blank at a line's end, no final line
+    break), the byte at `mark` marked, cut at REPORT_SIDE bytes or 3 times as
+    many characters; `whole` is the size before the kit kept only the first
+    bytes; a `segment` of a screen is said to end nowhere."""
+    whole = len(data) if whole is None else whole
+    size = REPORT_SIDE
+    shown = render_bytes(bytes(data[:size]), mark, whole, segment)
+    while len(shown) > 3 * REPORT_SIDE:
+        size //= 2
+        shown = render_bytes(bytes(data[:size]), mark, whole, segment)
+    return shown
+
+
+# Each byte (as a latin-1 character) as the report shows it, and the marks
+# that render_bytes puts in: the first difference and a blank at a line's end.
+SHOWN_BYTES = {b: "<i>%s</i>" % html.escape(visible(bytes([b])), quote=True) for b in range(256)}
+SHOWN_BYTES.update({b: html.escape(chr(b), quote=True) for b in range(32, 127)})
+SHOWN_BYTES.update({10: "<i>\u21b5</i>\n", 0xE000: '<span class="vh">(the first difference:)</span><mark>',
+                    0xE001: "</mark>", 0xE002: "<i>\u00b7</i>", 0xE003: "the end"})
+
+
+def render_bytes(kept, mark, whole, segment):
+    cut = len(kept) < whole
+    text = kept.decode("latin-1")
+    if mark is not None and mark <= len(kept):
+        text = text[:mark] + "\ue000" + (text[mark:mark + 1] or "\ue003") + "\ue001" + text[mark + 1:]
+    text = re.sub(" (?=[ \ue000\ue001]*(?:\r?\n%s))" % ("" if cut or segment else "|\\Z"), "\ue002", text)
+    shown = text.translate(SHOWN_BYTES).replace("</i><i>", "")
+    if cut:
+        shown += '<span class="cut"> \u2026 cut here: the first %d of %d bytes shown</span>' % (len(kept), whole)
+    elif segment:
+        pass
+    elif kept and not kept.endswith(b"\n"):
+        shown += '<i>\u2205</i><span class="vh"> (no line break at the end)</span>'
+    elif not kept:
+        shown = '<span class="cut">nothing</span>'
+    return shown
+
+
+def first_difference(expected, written):
+    offset = 0
+    while offset < min(len(expected), len(written)) and expected[offset] == written[offset]:
+        offset += 1
+    return None if expected == written else offset
+
+
+def typed_screen(result):
+    """A typed case's screen as the person would see it: each answer after
+    its prompt, as long as the screen showed what was expected up to it."""
+    case, run = result.case, result.run
+    written = bytes(run.written).replace(b"\r\n", b"\n") if result.line_break == "CR LF" else bytes(run.written)
+    parts, at, placed = [], 0, 0
+    for index, end in enumerate(case.prompt_ends[:run.answered]):
+        if written[:end] != case.expected[:end]:
+            break
+        parts.append(shown_bytes(written[at:end], segment=True) if end > at else "")
+        parts.append("<kbd>%s</kbd>\n" % escaped(visible(case.answers[index].rstrip(b"\n"))))
+        at, placed = end, index + 1
+    parts.append(shown_bytes(written[at:], whole=run.written_size - at))
+    notes = []
+    if placed < run.answered:
+        notes.append("typed after that, where the screen had parted from the expected: %s" % ", ".join(
+            visible(answer.rstrip(b"\n")) for answer in case.answers[placed:run.answered]))
+    if run.answered < len(case.answers):
+        notes.append("not typed, as its prompt never came: %s" % ", ".join(
+            visible(answer.rstrip(b"\n")) for answer in case.answers[run.answered:]))
+    if run.through_pipes:
+        notes.append("the answers were given through pipes, not typed at a terminal")
+    return "".join(parts), notes
+
+
+def ending_words(result):
+    """How the program's run ended, in words."""
+    run = result.run
+    said = []
+    if run.timed_out:
+        said.append("timed out, and was stopped")
+    if run.overran:
+        said.append("stopped: it wrote too much on %s" % run.overran)
+    if run.cpu_limit:
+        said.append("stopped at its limit of processor time")
+    if run.waited_early is not None or run.waits_after:
+        said.append("stopped while it waited for an answer")
+    crash = crash_words(run.status)
+    if crash:
+        said.append("crashed: " + crash)
+    elif run.status is not None:
+        said.append("exit status %d" % run.status)
+    return "; ".join(said) or "no exit status"
+
+
+def case_article(number, index, result, named, depth):
+    """A failed or differing case: `depth` "full" shows the dialogue and the
+    bytes, "short" the explanation alone, "brief" its first line."""
+    case, run = result.case, result.run
+    kind = verdict(result, named)
+    head = "failed" if kind == "fail" else "differs from matrix-search's own choice, which another program may " \
+                                          "make otherwise"
+    slip = result.slip or ""
+    if depth == "brief" and len(slip) > 100:
+        slip = slip[:100] + "\u2026"
+    out = ['<article class="case %s" id="p%d-c%d">' % (kind, number, index),
+           "<h3>%s %s (%s): %s</h3>" % (REPORT_SYMBOLS[kind], escaped(case.name), case.group, head),
+           "<p>%s</p>" % escaped(case.why), '<p class="slip">%s</p>' % escaped(slip)]
+    if result.details and depth != "brief":
+        out.append("<pre>%s</pre>" % escaped("\n".join(result.details)))
+    if run is not None and depth == "full":
+        if case.group == "typed":
+            screen, notes = typed_screen(result)
+            out.append("<h4>The dialogue, as the person would see it (answers typed underlined)</h4>")
+            out.append("<pre>%s</pre>" % screen)
+            out.extend("<p>%s</p>" % escaped(note) for note in notes)
+        else:
+            out.append("<h4>The input given%s</h4>" % (
+                escaped(", then left open (%s)" % case.left_open) if case.left_open else ", then closed"))
+            out.append("<pre>%s</pre>" % shown_bytes(case.given))
+        expected = case.expected.replace(b"\n", b"\r\n") if result.line_break == "CR LF" else case.expected
+        mark = first_difference(expected, bytes(run.written))
+        out.append('<div class="sides"><div><h4>Expected (%d bytes)</h4><pre>%s</pre></div>'
+                   % (len(expected), shown_bytes(expected, mark)))
+        out.append('<div><h4>Written (%d bytes)</h4><pre>%s</pre></div></div>'
+                   % (run.written_size, shown_bytes(run.written, mark, run.written_size)))
+        if run.error_size:
+            out.append("<h4>Standard error (%d bytes)</h4><pre>%s</pre>"
+                       % (run.error_size, shown_bytes(run.error, whole=run.error_size)))
+        else:
+            out.append("<p>Standard error: empty.</p>")
+    if run is not None:
+        out.append("<p>How it ended: %s.</p>" % escaped(ending_words(result)))
+    if run is not None and depth != "full":
+        out.append('<p class="cut">Left out: the bytes%s, as this section is full.</p>'
+                   % ("" if depth == "short" else " and the details"))
+    out.append('<p class="back"><a href="#grid">Back to the class</a></p></article>\n')
+    return "".join(out)
+
+
+def program_cases(number, results, named):
+    """The articles of a program's failed and differing cases, in case
+    order: in full while REPORT_PROGRAM characters last, then their
+    explanations while REPORT_SECTION lasts, then their first lines; the
+    first case of each slip first."""
+    failed = [index for index, result in enumerate(results) if not result.passed]
+    slips = {}
+    for index in failed:
+        slips.setdefault(results[index].slip, index)
+    firsts = sorted(slips.values())
+    articles, used = {}, 0
+    order = firsts + [index for index in failed if index not in firsts]
+    for place, index in enumerate(order):
+        # Room kept for the brief articles of the cases still to come.
+        room = REPORT_SECTION - used - REPORT_BRIEF * (len(order) - place - 1)
+        for depth, limit in (("full", min(room, REPORT_PROGRAM - used)), ("short", room), ("brief", None)):
+            article = case_article(number, index, results[index], named, depth) if limit is None or limit > 0 else ""
+            if article and (limit is None or len(article) <= limit):
+                break
+        used += len(article)
+        articles[index] = article
+    return [articles[index] for index in failed]
+
+
+def counts_words(results):
+    counts = tally(results)
+    return "; ".join("%s: %d passed, %d %s" % (group, counts[group][0], counts[group][1],
+                                                 "differ" if group == "choices" else "failed")
+                     for group in GROUPS if sum(counts[group]))
+
+
+def class_report(report, named):
+    """The class report: one page, self-contained, that runs nothing."""
+    cases = [result.case for result in report[0][1]] if report else []
+    groups = [group for group in GROUPS if any(case.group == group for case in cases)]
+    style_hash = base64.b64encode(hashlib.sha256(REPORT_STYLE.encode("utf-8")).digest()).decode()
+    policy = "default-src 'none'; style-src 'sha256-%s'; base-uri 'none'; form-action 'none'" % style_hash
+    out = ['<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n',
+           '<meta http-equiv="Content-Security-Policy" content="%s">\n' % policy,
+           '<meta name="viewport" content="width=device-width, initial-scale=1">\n',
+           "<title>matrix-search: the class report, %d programs</title>\n" % len(report),
+           "<style>%s</style>\n</head>\n<body>\n<main>\n" % REPORT_STYLE,
+           '<h1 id="grid">matrix-search: the class report</h1>\n',
+           "<p>%d programs, %d cases each, checked by matrix-search-check %s on %s. A differing choice fails no "
+           "one.</p>\n" % (len(report), len(cases), escaped(VERSION), time.strftime("%Y-%m-%d %H:%M")),
+           '<p class="legend"><span class="pass">%s passed</span> <span class="fail">%s failed</span> '
+           '<span class="differs">%s differs from matrix-search\'s own choice</span> '
+           "<span>! fewer than half the class passed</span></p>\n" % (
+               REPORT_SYMBOLS["pass"], REPORT_SYMBOLS["fail"], REPORT_SYMBOLS["differs"]),
+           '<div class="scroll" role="region" aria-label="Every program\'s cases" tabindex="0">\n'
+           '<table class="grid">\n<caption class="vh">Each program\'s cases: passed, failed or differing; '
+           "each column with the share of the class that passed</caption>\n<thead>\n<tr>"
+           '<th scope="col" rowspan="2">Program</th>']
+    out += ['<th scope="col" rowspan="2">%s passed</th>' % group for group in groups]
+    out += ['<th scope="colgroup" colspan="%d">%s</th>' % (sum(case.group == group for case in cases), group)
+            for group in groups]
+    out.append("</tr>\n<tr>")
+    for index, case in enumerate(cases):
+        passed = sum(results[index].passed for _, results in report)
+        hard = 2 * passed < len(report) and case.group != "choices"
+        out.append('<th scope="col" class="case%s" title="%s: %s"><span class="name">%s</span>'
+                   '<span class="rate">%s%d%%</span>%s</th>' % (
+                       " hard" if hard else "", escaped(case.name), escaped(case.why), escaped(case.name),
+                       "!" if hard else "", round(100 * passed / len(report)),
+                       '<span class="vh"> passed; fewer than half the class</span>' if hard else
+                       '<span class="vh"> passed</span>'))
+    out.append("</tr>\n</thead>\n<tbody>\n")
+    for number, (program, results) in enumerate(report, 1):
+        counts = tally(results)
+        out.append('<tr><th scope="row" class="program"><a href="#p%d">%s</a></th>' % (number, escaped(program)))
+        out += ['<td>%d of %d</td>' % (counts[group][0], sum(counts[group])) for group in groups]
+        for index, result in enumerate(results):
+            kind = verdict(result, named)
+            words_ = "%s: %s" % (result.case.name, "not run" if result.not_run else {
+                "pass": "passed", "fail": "failed", "differs": "differs"}[kind])
+            cell = '%s<span class="vh">%s</span>' % (REPORT_SYMBOLS[kind], escaped(words_))
+            if kind != "pass":
+                cell = '<a href="#p%d-c%d" title="%s">%s</a>' % (number, index, escaped(words_), cell)
+            out.append('<td class="%s">%s</td>' % (kind, cell))
+        out.append("</tr>\n")
+    out.append("</tbody>\n</table>\n</div>\n")
+    for number, (program, results) in enumerate(report, 1):
+        out.append('<section class="program" id="p%d" aria-labelledby="p%d-h">\n<h2 id="p%d-h">%s</h2>\n'
+                   % (number, number, number, escaped(program)))
+        out.append("<p>%s.</p>\n" % escaped(counts_words(results)))
+        passed = [result.case.name for result in results if result.passed]
+        out.append("<p>Passed (%d): %s.</p>\n" % (len(passed), escaped(", ".join(passed)) or "none"))
+        out.extend(program_cases(number, results, named))
+        out.append("</section>\n")
+    out.append("</main>\n</body>\n</html>\n")
+    return "".join(out)
+
+
+def write_html(path, report, named):
+    # newline="\n": the style's hash is of its bytes as written, LF alone.
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write(class_report(report, named))
+
+
+def write_csv(path, report):
+    """A gradebook: a row per program, its counts per group, then 1 or 0 a case."""
+    cases = [result.case.name for result in report[0][1]] if report else []
+    with open(path, "w", encoding="utf-8-sig", newline="") as f:
+        writer = csv.writer(f)
+        writer.writerow(["program"] + ["%s_%s" % (group, kind) for group in GROUPS for kind in ("passed", "failed")]
+                        + cases)
+        for program, results in report:
+            counts = tally(results)
+            # A spreadsheet takes a cell that starts with = + - @ for a formula.
+            name = "'" + program if program[:1] in ("=", "+", "-", "@", "\t", "\r") else program
+            writer.writerow([name] + [counts[group][kind] for group in GROUPS for kind in (0, 1)]
+                            + [1 if result.passed else 0 for result in results])
+
+
 # ---------------------------------------------------------------- the command
 
 def parse(arguments, cases):
@@ -1344,6 +1674,10 @@ def parse(arguments, cases):
     parser.add_argument("--memory", type=int, default=1024, metavar="MIB",
                         help="the memory a case may use, in MiB (default 1024; 0: no limit); not bounded on Windows")
     parser.add_argument("--junit", metavar="FILE", help="also write a JUnit XML report to FILE")
+    parser.add_argument("--html", metavar="FILE",
+                        help="also write the class report to FILE: one page, each program's cases at a glance")
+    parser.add_argument("--csv", metavar="FILE",
+                        help="also write a gradebook to FILE: a row per program, its counts, 1 or 0 a case")
     parser.add_argument("--list", action="store_true", help="list the cases, each with its group and why, and stop")
     options = parser.parse_args(arguments)
     if not options.timeout > 0:
@@ -1427,6 +1761,10 @@ def main(arguments):
     finally:
         if options.junit:
             write_junit(options.junit, report, set(options.case))
+        if options.html:
+            write_html(options.html, report, set(options.case))
+        if options.csv:
+            write_csv(options.csv, report)
     return status
 
 

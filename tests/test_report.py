@@ -1,0 +1,227 @@
+"""The class report (--html) and the gradebook (--csv), as a teacher makes
+them: the kit run as a command from an empty folder, its files read back.
+
+    MATRIX_SEARCH_KIT=build/.../matrix-search-check-<version>.py \
+    MATRIX_SEARCH_PROGRAM=build/.../matrix-search python3 -m pytest tests/test_report.py
+"""
+import base64
+import csv
+import hashlib
+import html
+import importlib.util
+import os
+import re
+import subprocess
+import sys
+import time
+import xml.etree.ElementTree as ET
+from html.parser import HTMLParser
+from pathlib import Path
+
+import pytest
+
+KIT = Path(os.environ["MATRIX_SEARCH_KIT"]).resolve()
+PROGRAM = Path(os.environ["MATRIX_SEARCH_PROGRAM"]).resolve()
+FIXTURES = Path(__file__).resolve().parent / "kit-fixtures"
+# What kit-fixtures/writes_markup.py writes on standard output and error.
+MARKUP = "<script>alert(1)</script></pre><img src=x onerror=alert(2)>&lt;"
+PROGRAMS = [str(PROGRAM), str(FIXTURES / "columns_from_zero.py"), str(FIXTURES / "writes_markup.py")]
+HEADER = ["program", "typed_passed", "typed_failed", "reading_passed", "reading_failed", "choices_passed",
+          "choices_failed"]
+
+
+def listed():
+    """The kit's own cases, each with its group, as --list names them."""
+    out = subprocess.run([sys.executable, str(KIT), "--list"], capture_output=True, check=True, text=True).stdout
+    return [tuple(line.split()[:2]) for line in out.splitlines()]
+
+
+@pytest.fixture(scope="module")
+def made(tmp_path_factory):
+    """One run of the kit on the programs, from an empty folder that stays
+    empty: its status, and the paths of its HTML, CSV and JUnit files."""
+    top = tmp_path_factory.mktemp("report")
+    here = top / "here"
+    here.mkdir()
+    files = {kind: top / ("report." + kind) for kind in ("html", "csv", "xml")}
+    done = subprocess.run([sys.executable, str(KIT), "--html", str(files["html"]), "--csv", str(files["csv"]),
+                           "--junit", str(files["xml"]), *PROGRAMS], cwd=here, capture_output=True, timeout=240)
+    assert list(here.iterdir()) == [], "the kit left files behind"
+    assert done.stderr == b""
+    return done.returncode, files
+
+
+class Page(HTMLParser):
+    """What the tests look at in the page: its style's text, its policy,
+    every attribute, each element with an id and the text inside it, and
+    the grid's cells with the link each holds."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.tags, self.attributes, self.styles, self.policy = [], [], [], None
+        self.text_of, self.open_ids, self.cells, self.row = {}, [], [], None
+        self.in_style, self.cell = False, None
+        self.text = []
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        self.tags.append(tag)
+        self.attributes += list(attrs)
+        if tag == "style":
+            self.in_style = True
+            self.styles.append("")
+        if tag == "meta" and attrs.get("http-equiv") == "Content-Security-Policy":
+            self.policy = attrs["content"]
+        if "id" in attrs and tag not in ("meta", "br", "img", "input"):
+            self.open_ids.append([attrs["id"], tag])
+            self.text_of[attrs["id"]] = ""
+        if tag == "tr":
+            self.row = None
+        if tag == "th" and attrs.get("scope") == "row":
+            self.row = ""
+        if tag == "td" and self.row is not None and attrs.get("class") in ("pass", "fail", "differs"):
+            self.cell = {"program": self.row, "kind": attrs["class"], "href": None, "text": ""}
+            self.cells.append(self.cell)
+        if tag == "a" and self.cell is not None:
+            self.cell["href"] = attrs.get("href")
+
+    def handle_endtag(self, tag):
+        if tag == "style":
+            self.in_style = False
+        if tag == "td":
+            self.cell = None
+        if self.open_ids and self.open_ids[-1][1] == tag:
+            self.open_ids.pop()
+
+    def handle_data(self, data):
+        self.text.append(data)
+        if self.in_style:
+            self.styles[-1] += data
+        for name, _ in self.open_ids:
+            self.text_of[name] += data
+        if self.row is not None and self.cell is None and self.tags[-1] == "a":
+            self.row += data
+        if self.cell is not None:
+            self.cell["text"] += data
+
+
+def page_of(files):
+    source = files["html"].read_text(encoding="utf-8")
+    page = Page()
+    page.feed(source)
+    page.close()
+    return source, page
+
+
+def test_the_gradebook_counts_each_program_as_the_kit_lists_its_cases(made):
+    status, files = made
+    assert status == 1, "two of the programs fail"
+    assert files["csv"].read_bytes().startswith(b"\xef\xbb\xbf"), "no BOM: a spreadsheet takes the file for ANSI"
+    with open(files["csv"], encoding="utf-8-sig", newline="") as f:
+        rows = list(csv.reader(f))
+    cases = listed()
+    assert rows[0] == HEADER + [name for name, _ in cases]
+    assert [row[0] for row in rows[1:]] == PROGRAMS
+    # The failed cases of each program, as the JUnit report says.
+    junit = ET.parse(files["xml"]).getroot()
+    for row in rows[1:]:
+        cells = dict(zip(rows[0], row))
+        for group in ("typed", "reading", "choices"):
+            names = [name for name, in_group in cases if in_group == group]
+            assert {cells[name] for name in names} <= {"0", "1"}
+            assert int(cells[group + "_passed"]) == sum(cells[name] == "1" for name in names)
+            assert int(cells[group + "_failed"]) == sum(cells[name] == "0" for name in names)
+        suites = [suite for suite in junit if suite.get("name").rsplit(": ", 1)[0] == row[0]]
+        not_passed = {test.get("name") for suite in suites for test in suite
+                      if test.find("failure") is not None or test.find("skipped") is not None}
+        assert {name for name, _ in cases if cells[name] == "0"} == not_passed
+    built, from_zero, markup = rows[1:]
+    assert set(built[7:]) == {"1"} and built[2:7:2] == ["0", "0", "0"]
+    assert dict(zip(rows[0], from_zero))["Example"] == "0"
+    assert set(markup[7:]) == {"0"}
+
+
+def test_the_page_allows_its_own_style_alone_by_its_hash(made):
+    source, page = page_of(made[1])
+    assert len(page.styles) == 1
+    digest = base64.b64encode(hashlib.sha256(page.styles[0].encode("utf-8")).digest()).decode()
+    assert page.policy is not None, "no Content-Security-Policy in the page"
+    policy = dict((part.split() + [""])[:2] for part in page.policy.split(";") if part.strip())
+    assert policy["default-src"] == "'none'"
+    assert policy["style-src"] == "'sha256-%s'" % digest
+    assert "script-src" not in policy and "script" not in page.tags
+    assert "style" not in page.attributes, "a style attribute, which the policy blocks"
+    assert not [name for name in page.attributes if name.startswith("on")]
+
+
+def test_what_a_program_writes_stays_text(made):
+    source, page = page_of(made[1])
+    assert MARKUP not in source and "<img" not in source and source.count("<script") == 0
+    assert "img" not in page.tags
+    shown = "".join(page.text)
+    # On standard output and on standard error, shown as text.
+    assert shown.count(MARKUP + "\u21b5") >= 2
+    section = page.text_of["p3"]
+    assert "Standard error" in section and MARKUP in section
+
+
+def test_each_failed_cell_leads_to_its_case_and_the_slip(made):
+    _, files = made
+    source, page = page_of(files)
+    with open(files["csv"], encoding="utf-8-sig", newline="") as f:
+        rows = list(csv.reader(f))
+    groups = dict(listed())
+    names = rows[0][len(HEADER):]
+    assert len(page.cells) == len(names) * len(PROGRAMS)
+    for number, row in enumerate(rows[1:]):
+        cells = page.cells[number * len(names):(number + 1) * len(names)]
+        assert {cell["program"] for cell in cells} == {row[0]}
+        for name, mark, cell in zip(names, row[len(HEADER):], cells):
+            assert name in cell["text"]
+            if mark == "1":
+                assert (cell["kind"], cell["href"]) == ("pass", None)
+                assert "\u2713" in cell["text"]
+                continue
+            # A differing choice is not shown as failed.
+            assert cell["kind"] == ("differs" if groups[name] == "choices" else "fail")
+            assert ("\u2260" if groups[name] == "choices" else "\u2717") in cell["text"]
+            target = cell["href"][1:]
+            assert name in page.text_of[target]
+    # The slip, in the case the cell leads to.
+    example = page.cells[len(names) + names.index("Example")]
+    assert "columns counted from 0" in page.text_of[example["href"][1:]]
+
+
+def test_thirty_programs_that_write_anything_make_a_page_of_at_most_3_mb(tmp_path):
+    """Every case of 30 programs failed, each with a slip of its own, each
+    writing the most the kit keeps of bytes that the page must escape or
+    make visible: the page stays small, and is made fast."""
+    spec = importlib.util.spec_from_file_location("kit", KIT)
+    kit = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(kit)
+    cases = kit.load_table()
+
+    class Options:
+        line_break, timeout = "either", 5.0
+
+    report = []
+    for program in range(30):
+        results = []
+        for index, case in enumerate(cases):
+            run = kit.Run()
+            hostile = (b"<&\x01 \r\n\xff"[index % 7:] * 10000)[:len(case.expected) + kit.OVERRUN]
+            run.written, run.written_size = bytearray(hostile), len(hostile) + 1
+            run.error, run.error_size = bytearray(hostile[:kit.SHOWN]), kit.OVERRUN
+            run.status, run.answered = 1, 1
+            result = kit.judge(case, run, Options())
+            result.slip += " (%d)" % index
+            results.append(result)
+        report.append(("student-%02d/<b>&amp;</b>.py" % program, results))
+    began = time.monotonic()
+    kit.write_html(str(tmp_path / "class.html"), report, set())
+    took = time.monotonic() - began
+    page = (tmp_path / "class.html").read_bytes()
+    assert len(page) <= 3 * 1000 * 1000
+    assert re.search(rb"<b>|&amp;</b>", page) is None and html.escape(report[0][0]).encode() in page
+    # Well under a second here; a slack of 3 for a busy machine.
+    assert took < 3, "%.1f s to make the page" % took
