@@ -488,8 +488,17 @@ class Folder:
         self.path = tempfile.mkdtemp(prefix="matrix-search-check-")
         return self.path
 
+    # Those that could not go yet, as when the kit ran out of file handles:
+    # removed again as the kit ends.
+    left = []
+
     def __exit__(self, *exception):
-        shutil.rmtree(self.path, ignore_errors=True)
+        try:
+            os.rmdir(self.path)  # as most are left: empty, and with no file handle
+        except OSError:
+            shutil.rmtree(self.path, ignore_errors=True)
+        if os.path.exists(self.path):
+            Folder.left.append(self.path)
 
 
 def left_behind(token, since):
@@ -1738,6 +1747,8 @@ def main(arguments):
         return 130
     finally:
         builds.__exit__()
+        for path in Folder.left:
+            shutil.rmtree(path, ignore_errors=True)
     report = list(zip(options.programs, outcome))
     status = 0
     try:

@@ -371,7 +371,8 @@ def test_a_windows_crash_is_named():
 def test_the_same_standard_error_is_shown_once(tmp_path):
     status, output, _ = kit(tmp_path, "--no-choices", fixture("crashes.py"))
     assert status == 1
-    assert output.count("RuntimeError: no reading yet") == 2  # the slip, and the standard error shown once
+    assert "RuntimeError: no reading yet" in output
+    assert output.count("standard error (") == 1
 
 
 def test_control_bytes_are_shown_escaped(tmp_path):
@@ -425,7 +426,7 @@ SOLUTION = fixture("solution.py")
     (["no-such-program"], "no-such-program: no such program"),
     ([SOLUTION, "./no-such-solution.py"], "./no-such-solution.py: no such program"),
     (["--launcher", "no-such-launcher --flag", SOLUTION], "--launcher no-such-launcher: no such program"),
-    ([str(FIXTURES)], "no such program"),
+    ([str(FIXTURES)], "a folder names a program when it holds one source file"),
     (["--timeout", "100", fixture("never_ends.py"), str(HERE.parent / "kit" / "dialogues.json")], "cannot start"),
     ([], "name at least one PROGRAM"),
 ], ids=["unknown option", "misspelt case", "no time", "typed and no choices", "missing program", "missing .py",

@@ -13,7 +13,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 import xml.etree.ElementTree as ET
 from html.parser import HTMLParser
 from pathlib import Path
@@ -195,14 +194,15 @@ def test_each_failed_cell_leads_to_its_case_and_the_slip(made):
 def test_thirty_programs_that_write_anything_make_a_page_of_at_most_3_mb(tmp_path):
     """Every case of 30 programs failed, each with a slip of its own, each
     writing the most the kit keeps of bytes that the page must escape or
-    make visible: the page stays small, and is made fast."""
+    make visible: the page stays small. (bench/kit-class.py measures how
+    long a class's page takes.)"""
     spec = importlib.util.spec_from_file_location("kit", KIT)
     kit = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(kit)
     cases = kit.load_table()
 
     class Options:
-        line_break, timeout = "either", 5.0
+        line_break, timeout, memory = "either", 5.0, 0
 
     report = []
     for program in range(30):
@@ -217,11 +217,7 @@ def test_thirty_programs_that_write_anything_make_a_page_of_at_most_3_mb(tmp_pat
             result.slip += " (%d)" % index
             results.append(result)
         report.append(("student-%02d/<b>&amp;</b>.py" % program, results))
-    began = time.monotonic()
     kit.write_html(str(tmp_path / "class.html"), report, set())
-    took = time.monotonic() - began
     page = (tmp_path / "class.html").read_bytes()
     assert len(page) <= 3 * 1000 * 1000
     assert re.search(rb"<b>|&amp;</b>", page) is None and html.escape(report[0][0]).encode() in page
-    # Well under a second here; a slack of 3 for a busy machine.
-    assert took < 3, "%.1f s to make the page" % took
