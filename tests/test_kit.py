@@ -31,6 +31,11 @@ FIXTURES = HERE / "kit-fixtures"
 TABLE = json.loads((HERE.parent / "kit" / "dialogues.json").read_text())
 
 
+# The built program may carry sanitizers, which reserve far more memory than
+# a student's program may use: the kit checks it with no memory limit.
+UNBOUNDED = ["--memory", "0"]
+
+
 def fixture(name):
     return str(FIXTURES / name)
 
@@ -93,7 +98,7 @@ def python_3_9():
 
 @pytest.mark.skipif(not python_3_9(), reason="no interpreter here reports Python 3.9")
 def test_the_kit_runs_under_python_3_9(tmp_path):
-    done = subprocess.run([python_3_9(), str(KIT), "--case", "TypedExample", "--case", "Example", "--case",
+    done = subprocess.run([python_3_9(), str(KIT), *UNBOUNDED, "--case", "TypedExample", "--case", "Example", "--case",
                            "ElevenRows", str(PROGRAM)], cwd=tmp_path, capture_output=True, text=True, timeout=60)
     assert (done.returncode, done.stderr) == (0, "")
     assert done.stdout.splitlines()[-4:] == closing((1, 0), (1, 0), (1, 0))
@@ -114,7 +119,7 @@ def test_list_names_every_case_of_the_table_and_a_typed_one_per_dialogue():
 
 @pytest.mark.parametrize("program", [str(PROGRAM), fixture("solution.py")], ids=["built program", "python"])
 def test_a_correct_program_passes_every_case(tmp_path, program):
-    status, output, errors = kit(tmp_path, program)
+    status, output, errors = kit(tmp_path, *UNBOUNDED, program)
     assert (status, errors) == (0, "")
     total = counts("typed", "reading", "choices")
     assert output.splitlines()[-5:] == ["line breaks: LF"] + closing(
@@ -398,7 +403,7 @@ def test_out_of_file_handles_is_said_so(tmp_path):
         def few_handles():
             resource.setrlimit(resource.RLIMIT_NOFILE, (handles, handles))
 
-        status, output, errors = kit(tmp_path, "--case", "TypedExample", "--case", "Example", str(PROGRAM),
+        status, output, errors = kit(tmp_path, *UNBOUNDED, "--case", "TypedExample", "--case", "Example", str(PROGRAM),
                                      start=few_handles)
         assert status in (0, 1, 2) and "Traceback" not in errors + output, (handles, errors)
         said |= {line for line in output.splitlines() if "ran out of file handles" in line}
@@ -440,7 +445,7 @@ def test_command_mistakes_exit_2_before_any_case(tmp_path, arguments, said):
 
 def test_several_programs_give_a_line_each_and_totals_per_group(tmp_path):
     programs = [str(PROGRAM), fixture("solution.py"), fixture("columns_from_zero.py")]
-    status, output, _ = kit(tmp_path, "--no-choices", *programs)
+    status, output, _ = kit(tmp_path, *UNBOUNDED, "--no-choices", *programs)
     assert status == 1
     total = counts("typed", "reading")
     lines = output.splitlines()

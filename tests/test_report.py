@@ -44,7 +44,7 @@ def made(tmp_path_factory):
     here.mkdir()
     files = {kind: top / ("report." + kind) for kind in ("html", "csv", "xml")}
     done = subprocess.run([sys.executable, str(KIT), "--html", str(files["html"]), "--csv", str(files["csv"]),
-                           "--junit", str(files["xml"]), *PROGRAMS], cwd=here, capture_output=True, timeout=240)
+                           "--junit", str(files["xml"]), "--memory", "0", *PROGRAMS], cwd=here, capture_output=True, timeout=240)
     assert list(here.iterdir()) == [], "the kit left files behind"
     assert done.stderr == b""
     return done.returncode, files
