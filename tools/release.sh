@@ -33,10 +33,13 @@ export PATH=/usr/bin:/bin
 # for publishing.
 umask 022
 
-# What the release is built with; the .buildinfo names these and every
-# package they need, with its installed version.
-packages=(cmake make g++ dpkg-dev zip mandoc g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix
-    clang lld wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 binaryen)
+# What the release is built with: the packages tools/debian-packages.txt marks
+# release.sh, in its order. The .buildinfo names these and every package they
+# need, with its installed version.
+packages=()
+while read -r package needs; do
+    if [[ $package != "#"* && " $needs " == *" release.sh "* ]]; then packages+=("$package"); fi
+done <tools/debian-packages.txt
 [[ $(dpkg --print-architecture 2>/dev/null) == amd64 ]] ||
     { echo "makes the x86-64 packages natively: run it on an x86-64 Debian machine" >&2; exit 2; }
 for package in "${packages[@]}"; do
