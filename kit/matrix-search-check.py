@@ -572,6 +572,7 @@ class Run:
         self.waits_after = False  # a typed case waited for more input after its last answer
         self.parted = None        # the answer at which the screen parted from the expected
         self.answered = 0
+        self.typed_at = []        # where on the screen each answer was typed
         self.through_pipes = False
         self.stopped = False      # stopped by the kit, not ended by itself
         self.file_limit = False
@@ -729,13 +730,16 @@ def waiting_for_answer(pid, terminal):
         os.close(descriptor)
 
 
-def without_echo(screen, typed):
+def without_echo(screen, typed, places=None):
     """The screen less a program's own echo of each answer, where it stands
-    right where the answer was typed."""
+    right where the answer was typed; `places`, if given, gets where each
+    answer was typed in what is left."""
     clean, last = bytearray(), 0
     for offset, answer in typed:
         clean += screen[last:offset]
         last = offset
+        if places is not None:
+            places.append(len(clean))
         for echo in (answer, answer[:-1] + b"\r\n"):
             if screen[offset:offset + len(echo)] == echo:
                 last = offset + len(echo)
@@ -858,7 +862,7 @@ def typed_at_terminal(command, case, options, folder):
     if ended_at is None or not run.strays:
         run.strays = stop(process, token)
     os.close(master)
-    run.written = without_echo(screen, typed)
+    run.written = without_echo(screen, typed, run.typed_at)
     run.written_size = len(run.written)
     finish(run)
     return run
@@ -1455,8 +1459,10 @@ def typed_screen(result):
     case, run = result.case, result.run
     written = bytes(run.written).replace(b"\r\n", b"\n") if result.line_break == "CR LF" else bytes(run.written)
     parts, at, placed = [], 0, 0
-    for index, end in enumerate(case.prompt_ends[:run.answered]):
-        if written[:end] != case.expected[:end]:
+    places = [place - bytes(run.written[:place]).count(b"\r\n") if result.line_break == "CR LF" else place
+              for place in run.typed_at]
+    for index, end in enumerate(places or case.prompt_ends[:run.answered]):
+        if not places and written[:end] != case.expected[:end]:
             break
         parts.append(shown_bytes(written[at:end], segment=True) if end > at else "")
         parts.append("<kbd>%s</kbd>\n" % escaped(visible(case.answers[index].rstrip(b"\n"))))
