@@ -260,6 +260,8 @@ def explain_output(expected, written):
     """One line that names the likely slip between two outputs (LF breaks)."""
     if written == expected:
         return None
+    if not written:
+        return "writes nothing on standard output"
     # Only blanks at lines' ends, or the final line break.
     def tails(data):
         return re.sub(rb"[ \t]+(?=\n|$)", b"", data).rstrip(b"\n")
@@ -298,7 +300,7 @@ def explain_output(expected, written):
     # Blanks at a prompt's end, or blanks inside a text.
     def blanks(data):
         data = re.sub(rb"(Numar linii|Numar coloane|Cauta elementul) *", rb"\1 ", data)
-        data = re.sub(rb"(a\[-?\d+\]\[-?\d+\]=) *", rb"\1", data)
+        data = re.sub(rb"a\[ *(-?\d+) *\] *\[ *(-?\d+) *\] *= *", rb"a[\1][\2]=", data)
         return re.sub(rb"[ \t]+", b" ", data)
     if blanks(written) == blanks(expected):
         for text in (b"Numar linii", b"Numar coloane", b"Cauta elementul"):
@@ -307,13 +309,16 @@ def explain_output(expected, written):
                 return "the prompt \"%s \" lacks its blank at the end, before the answer" % text.decode()
             if re.search(re.escape(text) + rb"  ", written) and not re.search(re.escape(text) + rb"  ", expected):
                 return "writes more than one blank after the prompt \"%s \"" % text.decode()
-        if re.search(rb"\]= ", written):
-            return "writes a blank after \"]=\" in the element prompt, which ends with \"=\": \"a[1][1]=\""
+        spaced = re.search(rb"a\[[^\]=]*\][^=]*= *", written)
+        if spaced and re.search(rb" ", spaced.group()):
+            return "writes the element prompt with blanks, as %s, where it is \"a[1][1]=\", with none" % quoted(
+                spaced.group())
         spot = next(i for i, (a, b) in enumerate(zip(written, expected)) if a != b)
         return "blanks differ: writes %s where %s is expected" % (
             quoted(written[max(0, spot - 20):spot + 10]), quoted(expected[max(0, spot - 20):spot + 10]))
     # Rows or columns counted otherwise.
-    for shifts in ((pr, pc, rr, rc) for pr in (0, 1, -1) for pc in (0, 1, -1) for rr in (0, 1, -1) for rc in (0, 1, -1)):
+    moves = (0, 1, -1)
+    for shifts in ((pr, pc, rr, rc) for pr in moves for pc in moves for rr in moves for rc in moves):
         if any(shifts) and shifted(written, *shifts) == expected:
             parts = [counted(shifts[0], "rows", "in the element prompts"),
                      counted(shifts[1], "columns", "in the element prompts"),
@@ -324,14 +329,14 @@ def explain_output(expected, written):
     asked, wanted = re.findall(rb"a\[-?\d+\]\[-?\d+\]=", written), re.findall(rb"a\[-?\d+\]\[-?\d+\]=", expected)
     def past_the_grid(prompts):
         return [p for p in prompts if max(int(n) for n in re.findall(rb"-?\d+", p)) > 10]
-    if past_the_grid(asked) and not past_the_grid(wanted):
+    if asked and past_the_grid(asked) and not past_the_grid(wanted):
         return ("asks for more elements than the grid holds: %s, past its 10 rows and 10 columns "
                 "(matrix-search takes 10)" % quoted(past_the_grid(asked)[0]))
-    if len(asked) > len(wanted) and asked[:len(wanted)] == wanted:
+    if asked and len(asked) > len(wanted) and asked[:len(wanted)] == wanted:
         extra = asked[len(wanted)]
         return "asks for %d elements, where %d are expected; the first one too many is %s" % (
             len(asked), len(wanted), quoted(extra))
-    if len(asked) < len(wanted) and wanted[:len(asked)] == asked:
+    if asked and len(asked) < len(wanted) and wanted[:len(asked)] == asked:
         return "asks for %d elements, where %d are expected: %s is never asked for" % (
             len(asked), len(wanted), quoted(wanted[len(asked)]))
     # A text misspelt.
@@ -406,12 +411,18 @@ def misspelling(text, written):
 FILE_SIZE = 16 * 1024 * 1024
 
 
+def cpu_seconds(options):
+    """The processor time a case may use: a second more than its time, so
+    that only a program busy on more than one processor meets it first."""
+    return int(math.ceil(options.timeout)) + 1
+
+
 def limits(options):
     """What runs in the child before the program: processor time bounded, so
     that a busy loop costs no more than its time limit; memory (as the data
     segment: a limit on address space breaks a JVM, wine and sanitizers) and
     the size of a file it writes."""
-    seconds = int(math.ceil(options.timeout)) + 1
+    seconds = cpu_seconds(options)
     memory = options.memory * 1024 * 1024
 
     def apply():
@@ -510,6 +521,12 @@ def left_behind(token, since):
     if not os.path.isdir("/proc/self"):
         return found
     needle = ("%s=%s" % (TOKEN, token)).encode()
+    try:
+        with open("/proc/sys/kernel/ns_last_pid") as f:
+            if int(f.read()) < since:
+                since = 0  # the numbers went round: every process is looked at
+    except (OSError, ValueError):
+        since = 0
     for entry in os.listdir("/proc"):
         if entry.isdigit() and int(entry) >= since:
             try:
@@ -702,8 +719,10 @@ def reading_terminal(pid, terminal):
                     fields = f.read().split()
                 with open("/proc/%d/task/%s/children" % (current, task)) as f:
                     pending += [int(child) for child in f.read().split()]
+            except PermissionError:
+                return None  # not ours to look at
             except OSError:
-                return None
+                continue  # a thread that ended meanwhile
             if len(fields) > 1 and fields[0].isdigit() and int(fields[0]) in reads:
                 try:
                     if os.readlink("/proc/%d/fd/%d" % (current, int(fields[1], 16))) == terminal:
@@ -922,7 +941,7 @@ def judge(case, run, options):
             text += "; its input was closed after its bytes"
         faults.append(text + " (--timeout S gives each case longer)")
     if run.cpu_limit:
-        faults.append("stopped after %d s of processor time: a loop without end?" % math.ceil(options.timeout))
+        faults.append("stopped after %d s of processor time: a loop without end?" % cpu_seconds(options))
     if run.waited_early is not None:
         faults.append("waited for an answer before its prompt \"%s\" was on the screen: flush each prompt before "
                       "reading (or does it read all of its input first?)" % case.prompt(run.waited_early))
@@ -935,7 +954,8 @@ def judge(case, run, options):
         faults.append("stopped: wrote a file larger than %d MiB, the most a case may write" % (FILE_SIZE >> 20))
     if options.memory and run.status and not run.stopped and not run.timed_out and (
             (run.peak or 0) >= 0.9 * options.memory * 1024 * 1024
-            or re.search(rb"MemoryError|bad_alloc|[Oo]ut of memory|Cannot allocate memory|OutOfMemoryError", run.error)):
+            or re.search(rb"MemoryError|bad_alloc|[Oo]ut of memory|Cannot allocate memory|OutOfMemoryError",
+                         run.error)):
         faults.append("stopped: used more than %s of memory, the most a case may use (--memory)" % (
             "%d GiB" % (options.memory >> 10) if options.memory % 1024 == 0 else "%d MiB" % options.memory))
     crash = crash_words(run.status) if not (run.timed_out or run.overran or run.stopped) else None
@@ -981,6 +1001,8 @@ def judge(case, run, options):
 SOURCES = {".c": "C", ".cpp": "C++", ".cc": "C++", ".cxx": "C++", ".py": "Python", ".java": "Java", ".js": "JavaScript"}
 COMPILERS = {"C": ("CC", ["cc", "gcc", "clang"]), "C++": ("CXX", ["c++", "g++", "clang++"]), "Java": (None, ["javac"]),
              "JavaScript": (None, ["node"])}
+# The seconds a source may take to build.
+BUILD_TIME = 120
 # Flags that take ordinary student code: the GNU dialects, warnings off.
 FLAGS = {"C": ["-std=gnu11", "-O2", "-w"], "C++": ["-std=gnu++17", "-O2", "-w"]}
 
@@ -1032,7 +1054,13 @@ def build(source, kind, folder):
         program = os.path.join(folder, "program.exe" if WINDOWS else "program")
         command = tool(kind) + FLAGS[kind] + ["-o", program, absolute] + (["-lm"] if kind == "C" else [])
         run = [program]
-    done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=folder)
+    # Bounded as a case is, longer: a source can make a compiler run without end.
+    bounds = argparse.Namespace(timeout=BUILD_TIME, memory=0)
+    try:
+        done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              cwd=folder, timeout=BUILD_TIME, **({} if WINDOWS else {"preexec_fn": limits(bounds)}))
+    except subprocess.TimeoutExpired:
+        return None, ["error: the compiler still ran after %d s, and was stopped" % BUILD_TIME]
     if done.returncode:
         lines = done.stdout.decode("utf-8", "replace").splitlines()
         return None, [line[:160] for line in lines[:12]] + (["..."] if len(lines) > 12 else [])
@@ -1117,7 +1145,8 @@ def check_all(commands, cases, options):
     once it ended Example within its limit. As many cases at once as there
     are processors, so that a case's time is the program's own."""
     results = [dict() for _ in commands]
-    gate = next((case for case in cases if case.name == "Example"), None)
+    gate = next((case for case in cases if case.name == "Example"), None) or next(
+        (case for case in cases if case.name == "TypedExample"), None)
     progress = Progress(len(commands) * len(cases), len(commands))
     built = [p for p, command in enumerate(commands) if not failed_build(command)]
     for p, command in enumerate(commands):
@@ -1175,10 +1204,12 @@ def gate_stop(result, options):
     if not run:
         return None
     if run.timed_out or run.waited_early is not None:
-        return "the program did not finish Example within %g s" % options.timeout
+        return "the program did not finish %s within %g s" % (result.case.name, options.timeout)
     for fault in [result.slip] + result.details:
-        if fault and fault.startswith(("stopped: used more than", "stopped: wrote")):
-            return "the program %s, at Example" % fault[len("stopped: "):].split(",")[0]
+        if fault and fault.startswith(("stopped: used more than", "stopped: wrote", "stopped after")):
+            return "the program was %s, at %s" % (fault.split(",")[0].split(":")[0], result.case.name) \
+                if fault.startswith("stopped after") else \
+                "the program %s, at %s" % (fault[len("stopped: "):].split(",")[0], result.case.name)
     return None
 
 
@@ -1232,7 +1263,7 @@ def tally(results):
 def fails(results, named):
     """Whether the results fail the program: a typed or reading case failed,
     or any case named with --case."""
-    return any(not r.passed and (r.case.group != "choices" or r.case.name in named) for r in results)
+    return any(verdict(r, named) == "fail" and (r.case.group != "choices" or r.case.name in named) for r in results)
 
 
 def line_breaks(results):
@@ -1249,9 +1280,10 @@ def slip_kind(slip):
 def report_program(program, results, options, out):
     """The report on one program: each slip once, with the cases it spoils."""
     slips = {}
+    named = set(options.case)
     for result in results:
         if not result.passed:
-            slips.setdefault((result.case.group == "choices", slip_kind(result.slip)), []).append(result)
+            slips.setdefault((verdict(result, named) == "differs", slip_kind(result.slip)), []).append(result)
     for (choice, slip), spoilt in sorted(slips.items(), key=lambda item: (item[0][0], GROUPS.index(
             item[1][0].case.group))):
         names = [r.case.name for r in spoilt]
@@ -1304,8 +1336,8 @@ def write_junit(path, report, named):
             members = [r for r in results if r.case.group == group]
             if not members:
                 continue
-            failing = [r for r in members if not r.passed and (group != "choices" or r.case.name in named)]
-            differing = [r for r in members if not r.passed and r not in failing]
+            failing = [r for r in members if verdict(r, named) == "fail"]
+            differing = [r for r in members if verdict(r, named) == "differs"]
             suite = ET.SubElement(suites, "testsuite", name=xml_text("%s: %s" % (program, group)),
                                   tests=str(len(members)), failures=str(len(failing)), errors="0",
                                   skipped=str(len(differing)))
@@ -1472,6 +1504,9 @@ def typed_screen(result):
     if placed < run.answered:
         notes.append("typed after that, where the screen had parted from the expected: %s" % ", ".join(
             visible(answer.rstrip(b"\n")) for answer in case.answers[placed:run.answered]))
+    elif run.parted is not None:
+        notes.append("the screen parted from the expected before the answer to \"%s\"; the kit typed on, so that "
+                     "the whole dialogue shows" % case.prompt(run.parted))
     if run.answered < len(case.answers):
         notes.append("not typed, as its prompt never came: %s" % ", ".join(
             visible(answer.rstrip(b"\n")) for answer in case.answers[run.answered:]))
@@ -1711,6 +1746,11 @@ def parse(arguments, cases):
             close = difflib.get_close_matches(name, names, 1)
             parser.error("--case %s: no such case%s (--list lists them)"
                          % (name, "; did you mean %s?" % close[0] if close else ""))
+    for option in ("junit", "html", "csv"):
+        path = getattr(options, option, None)
+        folder = os.path.dirname(os.path.abspath(path)) if path else None
+        if folder and not (os.path.isdir(folder) and os.access(folder, os.W_OK)):
+            parser.error("--%s %s: no folder %s to write it in" % (option, path, folder))
     options.terminal = terminal_available(options.launcher)
     return options
 
@@ -1756,7 +1796,10 @@ def main(arguments):
         for path in Folder.left:
             shutil.rmtree(path, ignore_errors=True)
     report = list(zip(options.programs, outcome))
-    status = 0
+    totals = tally([r for _, results in report for r in results])
+    passed = sum(counts[0] for counts in totals.values())
+    failed = any(fails(results, set(options.case)) for _, results in report)
+    status = 1 if failed or not passed else 0
     try:
         out = sys.stdout
         for program, results in report:
@@ -1764,17 +1807,18 @@ def main(arguments):
                 report_program(program, results, options, out)
             else:
                 print(summary(program, results), file=out)
-        totals = tally([r for _, results in report for r in results])
         if len(report) > 1:
-            print("%d programs; each failed case shows when a program is checked alone, or in --junit's report"
-                  % len(report), file=out)
+            print("%d programs; each failed case shows when a program is checked alone, or in the --html or --junit "
+                  "report" % len(report), file=out)
         for group in GROUPS:
             if sum(totals[group]) or not options.case:
                 print("%s: %d passed, %d failed" % (group, *totals[group]), file=out)
-        passed = sum(counts[0] for counts in totals.values())
         print("dialogues: %d passed, %d failed" % (passed, sum(counts[1] for counts in totals.values())), file=out)
-        failed = any(fails(results, set(options.case)) for _, results in report)
-        status = 1 if failed or not passed else 0
+        out.flush()
+    except BrokenPipeError:
+        # The report's reader went (| head): nothing more to say to it, and
+        # the status stays what the cases made it.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
     finally:
         if options.junit:
             write_junit(options.junit, report, set(options.case))
@@ -1789,9 +1833,9 @@ if __name__ == "__main__":
     try:
         sys.exit(main(sys.argv[1:]))
     except BrokenPipeError:
-        # The report's reader went (| head): nothing more to say to it.
+        # The reader of --list or --help went (| head).
         os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
-        sys.exit(1)
+        sys.exit(0)
     except Exception:  # noqa: BLE001 (a fault of the kit's own still ends with a status it documents)
         import traceback
         traceback.print_exc()

@@ -2,7 +2,9 @@
 under the launcher it runs under (valgrind, qemu), and Hypothesis' settings.
 
     python3 -B -m pytest -p no:cacheprovider tests/test_hostile.py tests/test_terminal.py \
-        --program=build/test/matrix-search --kit=kit/matrix-search-check.py
+        --program="$PWD/build/test/matrix-search" --kit=kit/matrix-search-check.py
+
+(absolute paths: the kit's runner runs each case in an empty folder of its own)
 
 (test_kit.py, which runs the kit as a command, takes both from the environment:
 its docstring says how.)

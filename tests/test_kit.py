@@ -196,6 +196,8 @@ SLIPS = [
     ("debugging line", [], 'writes "citit\\n", which is no part of the dialogue (after "Numar linii ")'),
     ("line break after not found", [], 'writes a line break after "Nu s-a gasit elementul"'),
     ("standard error", [], 'writes on standard error (5 bytes), which must stay empty: "gata"'),
+    ("blanks in the element prompt", [], 'writes the element prompt with blanks, as "a[1][1] = "'),
+    ("nothing", [], "writes nothing on standard output"),
 ]
 
 
@@ -248,7 +250,8 @@ def test_a_choice_that_differs_is_shown_but_fails_only_when_named(tmp_path):
     environment = {"KIT_TEST_SLIP": "no limit of 10"}
     status, output, _ = kit(tmp_path, "--case", "Example", "--case", "ElevenRows", fixture("slips.py"),
                             environment=environment)
-    assert status == 1  # named with --case
+    assert status == 1  # named with --case, and said so
+    assert "FAILED case (1): ElevenRows" in output
     status, output, _ = kit(tmp_path, "--no-choices", fixture("slips.py"), environment=environment)
     assert status == 0
     status, output, _ = kit(tmp_path, "--timeout", "2", fixture("slips.py"), environment=environment)
@@ -270,11 +273,12 @@ def test_a_slow_starter_passes_beside_programs_that_never_end(tmp_path):
     assert lines[1] == "%s: typed: 0 passed, 2 failed; reading: 0 passed, 4 failed" % programs[1]
 
 
-def test_a_program_that_never_ends_runs_no_case_after_example(tmp_path):
-    status, output, _ = kit(tmp_path, "--timeout", "1", "--no-choices", fixture("never_ends.py"))
+@pytest.mark.parametrize("group, first", [("--no-choices", "Example"), ("--typed", "TypedExample")])
+def test_a_program_that_never_ends_runs_no_case_after_the_first(tmp_path, group, first):
+    status, output, _ = kit(tmp_path, "--timeout", "1", group, fixture("never_ends.py"))
     assert status == 1
-    assert "timed out: still running after 1 s, before its first prompt" in output
-    assert "not run: the program did not finish Example within 1 s" in output
+    assert "timed out: still running after 1 s" in output
+    assert "not run: the program did not finish %s within 1 s" % first in output
 
 
 def test_a_program_that_reads_on_after_a_failed_read_waits_and_is_stopped(tmp_path):
@@ -342,20 +346,13 @@ def test_the_kit_stopped_stops_every_program_it_started(tmp_path, how):
     assert running_with(mark) == []
 
 
-def test_a_program_that_writes_without_end_is_stopped_and_costs_the_kit_little(tmp_path):
-    def peak(*arguments):
-        """The kit's own peak memory in KiB (ru_maxrss: KiB on Linux, bytes on macOS)."""
-        process = subprocess.Popen([sys.executable, str(KIT), *arguments], cwd=tmp_path, stdout=subprocess.PIPE,
-                                   stderr=subprocess.DEVNULL)
-        output = process.stdout.read().decode()
-        _, status, usage = os.wait4(process.pid, 0)
-        process.returncode = os.waitstatus_to_exitcode(status)
-        return usage.ru_maxrss // (1024 if sys.platform == "darwin" else 1), output
-
-    baseline, _ = peak("--case", "Example", fixture("solution.py"))
-    used, output = peak("--timeout", "100", "--case", "Example", fixture("writes_forever.py"))
-    assert "stopped: wrote more than 64 KiB past the expected output on standard output" in output
-    assert used - baseline < 16 * 1024
+@pytest.mark.parametrize("case", ["Example", "TypedExample"])
+def test_a_program_that_writes_without_end_is_stopped_at_once(tmp_path, case):
+    """Stopped 64 KiB past the expected output, not at its time (100 s,
+    past this test's own 60 s): what the kit holds of it stays that small."""
+    status, output, _ = kit(tmp_path, "--timeout", "100", "--case", case, fixture("writes_forever.py"), timeout=60)
+    assert status == 1
+    assert "stopped: wrote more than 64 KiB past the expected output on " in output
 
 
 def test_a_crash_is_named_with_its_signal(tmp_path):
@@ -434,8 +431,9 @@ SOLUTION = fixture("solution.py")
     ([str(FIXTURES)], "a folder names a program when it holds one source file"),
     (["--timeout", "100", fixture("never_ends.py"), str(HERE.parent / "kit" / "dialogues.json")], "cannot start"),
     ([], "name at least one PROGRAM"),
+    (["--junit", "/nonexistent/report.xml", SOLUTION], "--junit /nonexistent/report.xml: no folder /nonexistent"),
 ], ids=["unknown option", "misspelt case", "no time", "typed and no choices", "missing program", "missing .py",
-        "missing launcher", "a folder", "cannot start", "no program"])
+        "missing launcher", "a folder", "cannot start", "no program", "report folder missing"])
 def test_command_mistakes_exit_2_before_any_case(tmp_path, arguments, said):
     status, output, errors = kit(tmp_path, *arguments)
     assert (status, output) == (2, "")

@@ -17,6 +17,7 @@ SAY = {
     "letter case": lambda text: text.replace("Numar linii", "numar linii"),
     "line break after not found": lambda text: text + "\n" if text == "Nu s-a gasit elementul" else text,
     "debugging line": lambda text: "citit\n" + text if text == "Numar coloane " else text,
+    "blanks in the element prompt": lambda text: text.replace("]=", "] = "),
 }
 slip = os.environ["KIT_TEST_SLIP"]
 if slip == "columns from 0":
@@ -25,6 +26,8 @@ elif slip == "columns from 2":
     solution.main(first_column=2)
 elif slip == "no limit of 10":
     solution.main(capacity=2**31)
+elif slip == "nothing":
+    sys.exit(0)
 elif slip == "standard error":
     sys.stderr.write("gata\n")
     solution.main()
