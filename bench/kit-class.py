@@ -8,8 +8,11 @@
   source), C (the textbook solution), Python, correct and faulty, two that
   never end (one asleep, one busy), one that does not compile and one that
   takes memory without end, with every report the kit writes (target: at
-  most 90 s on 2 cores).
+  most 90 s on 2 cores), and of that the HTML report alone (target: under
+  1 s), timed inside a kit run in this process.
 Prints each time beside its target; exits 1 when one is missed."""
+import contextlib
+import importlib.util
 import os
 import subprocess
 import sys
@@ -51,10 +54,27 @@ def main(kit):
             seconds, last = timed(kit, arguments, {"KIT_TEST_SLIP": "debugging line"})
             missed |= seconds > target
             print("%-22s %6.1f s (target %d s)  %s" % (what, seconds, target, last))
+        if "--html" in help_text:
+            spec = importlib.util.spec_from_file_location("kit", kit)
+            module = importlib.util.module_from_spec(spec)
+            spec.loader.exec_module(module)
+            write_html, took = module.write_html, []
+
+            def timed_html(*arguments):
+                began = time.monotonic()
+                write_html(*arguments)
+                took.append(time.monotonic() - began)
+
+            module.write_html = timed_html
+            with open(os.devnull, "w") as quiet, contextlib.redirect_stdout(quiet):
+                module.main(extra + klass)
+            missed |= took[0] >= 1
+            print("%-22s %6.2f s (target 1 s)" % ("the HTML report alone", took[0]))
         for name in sorted(os.listdir(reports)):
             print("%-22s %6d KiB" % (name, os.path.getsize(os.path.join(reports, name)) // 1024))
     return 1 if missed else 0
 
 
 if __name__ == "__main__":
+    os.environ["KIT_TEST_SLIP"] = "debugging line"  # what tests/kit-fixtures/slips.py gets wrong
     sys.exit(main(sys.argv[1]))

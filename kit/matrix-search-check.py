@@ -449,6 +449,7 @@ def start(command, stdin, stdout, stderr, options, token, folder=None):
             environment["TERM"] = "dumb"
     process = subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=stderr, env=environment, cwd=folder,
                                restore_signals=True, **extra)
+    watch(process)
     with RUNNING_LOCK:
         RUNNING[process] = token
     if STOPPING.is_set():
@@ -456,39 +457,41 @@ def start(command, stdin, stdout, stderr, options, token, folder=None):
     return process
 
 
+def watch(process):
+    """Waits for a process in a thread of its own, so that the kit learns of
+    its end at once, with its peak memory where os.wait4 tells it."""
+    def wait():
+        if hasattr(os, "wait4"):
+            try:
+                _, status, usage = os.wait4(process.pid, 0)
+                process.peak = usage.ru_maxrss * (1 if sys.platform == "darwin" else 1024)
+                process.returncode = os.waitstatus_to_exitcode(status)
+                return
+            except ChildProcessError:
+                pass  # reaped already
+        process.wait()
+
+    process.peak = None
+    process.waiter = threading.Thread(target=wait, daemon=True)
+    process.waiter.start()
+
+
 def reap(process, run, timeout=None):
     """Waits for a process to end, at most `timeout` seconds, and keeps its
-    status and, where os.wait4 tells it, its peak memory in the run."""
-    deadline = None if timeout is None else time.monotonic() + timeout
-    delay = 0.0005
-    while process.returncode is None:
-        try:
-            pid, status, usage = os.wait4(process.pid, os.WNOHANG) if hasattr(os, "wait4") else (0, 0, None)
-        except ChildProcessError:
-            process.wait()  # reaped already
-            break
-        if pid:
-            process.returncode = os.waitstatus_to_exitcode(status)
-            run.peak = usage.ru_maxrss * (1 if sys.platform == "darwin" else 1024)
-            break
-        if not hasattr(os, "wait4"):
-            process.wait(timeout)
-            break
-        if deadline is not None and time.monotonic() >= deadline:
-            raise subprocess.TimeoutExpired(process.args, timeout)
-        time.sleep(delay if deadline is None else max(0, min(delay, deadline - time.monotonic())))
-        delay = min(delay * 2, 0.02)
-    run.status = process.returncode
+    status and peak memory in the run."""
+    process.waiter.join(timeout)
+    if process.waiter.is_alive():
+        raise subprocess.TimeoutExpired(process.args, timeout)
+    run.status, run.peak = process.returncode, process.peak
     return run.status
 
 
 def ended(process, run):
-    """Whether a process has ended, reaping it if so."""
-    try:
-        reap(process, run, 0)
-        return True
-    except subprocess.TimeoutExpired:
+    """Whether a process has ended."""
+    if process.waiter.is_alive():
         return False
+    reap(process, run)
+    return True
 
 
 class Folder:
@@ -663,12 +666,25 @@ def piped(command, given, keep_open, options, expected_size, folder):
                threading.Thread(target=feed, daemon=True)]
     for thread in threads:
         thread.start()
-    try:
-        reap(process, run, options.timeout)
-    except subprocess.TimeoutExpired:
-        run.timed_out = True
-        stop(process, token)
-        reap(process, run)
+    # Where its input is left open, a program blocked reading it once all
+    # of it was given waits for more, as it would at a terminal: said at once.
+    source = "pipe:[%d]" % os.fstat(process.stdin.fileno()).st_ino if keep_open and not WINDOWS else None
+    deadline = began + options.timeout
+    while True:
+        try:
+            reap(process, run, max(0, min(0.05 if source else options.timeout, deadline - time.monotonic())))
+            break
+        except subprocess.TimeoutExpired:
+            if time.monotonic() >= deadline:
+                run.timed_out = True
+            elif not threads[2].is_alive() and reading_terminal(process.pid, source):
+                run.waits_after = True
+            else:
+                continue
+            stop(process, token)
+            run.stopped = True
+            reap(process, run)
+            break
     run.seconds = time.monotonic() - began
     # What it left running may hold its output open: given a moment, then stopped.
     for thread in threads[:2]:
@@ -945,8 +961,11 @@ def judge(case, run, options):
     if run.waited_early is not None:
         faults.append("waited for an answer before its prompt \"%s\" was on the screen: flush each prompt before "
                       "reading (or does it read all of its input first?)" % case.prompt(run.waited_early))
-    if run.waits_after:
+    if run.waits_after and case.group == "typed":
         faults.append("waited for more input after its whole dialogue, at the terminal")
+    elif run.waits_after:
+        faults.append("waited for more input after all of its bytes, its input left open as a person's would be: "
+                      "a program that reads on after a failed read, or reads all of its input first, waits there")
     if run.overran:
         faults.append("stopped: wrote more than %d KiB past the expected output on %s" % (
             OVERRUN // 1024, run.overran))
@@ -1114,7 +1133,7 @@ def check_program(program, launcher, options):
             trial = start(command, subprocess.DEVNULL, subprocess.DEVNULL, subprocess.DEVNULL, options,
                           uuid.uuid4().hex, folder)
             stop(trial)
-            trial.wait()
+            trial.waiter.join()
     except OSError as error:
         hint = ""
         if program.lower().endswith((".exe", ".jar", ".js")) and not WINDOWS:

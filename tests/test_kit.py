@@ -281,12 +281,13 @@ def test_a_program_that_never_ends_runs_no_case_after_the_first(tmp_path, group,
     assert "not run: the program did not finish %s within 1 s" % first in output
 
 
-def test_a_program_that_reads_on_after_a_failed_read_waits_and_is_stopped(tmp_path):
-    status, output, _ = kit(tmp_path, "--timeout", "1", "--case", "OverflowInGridStopsReading",
-                            fixture("reads_on.py"))
+def test_a_program_that_reads_on_after_a_failed_read_is_stopped_as_it_waits(tmp_path):
+    """Its input left open, it waits for more, as at a terminal: told at once,
+    not at the end of its time (100 s, past this test's own 60 s)."""
+    status, output, _ = kit(tmp_path, "--timeout", "100", "--case", "OverflowInGridStopsReading",
+                            fixture("reads_on.py"), timeout=60)
     assert status == 1
-    assert "timed out: still running after 1 s" in output
-    assert "its input was left open" in output
+    assert "waited for more input after all of its bytes, its input left open as a person's would be" in output
 
 
 def running_with(mark):
