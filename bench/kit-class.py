@@ -9,10 +9,11 @@
   never end (one asleep, one busy), one that does not compile and one that
   takes memory without end, with every report the kit writes (target: at
   most 90 s on 2 cores), and of that the HTML report alone (target: under
-  1 s), timed inside a kit run in this process.
+  1 s): the kit imported and run in this process, its write_html timed.
 Prints each time beside its target; exits 1 when one is missed."""
 import contextlib
 import importlib.util
+import io
 import os
 import subprocess
 import sys
@@ -24,10 +25,11 @@ ROOT = Path(__file__).resolve().parent.parent
 FIXTURES = ROOT / "tests" / "kit-fixtures"
 
 
-def timed(kit, arguments, environment=None):
+def timed(kit, arguments):
+    """The kit run as a command: its seconds and its last line."""
     began = time.monotonic()
     done = subprocess.run([sys.executable, kit, *arguments], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          text=True, env=dict(os.environ, **(environment or {})))
+                          text=True)
     if done.returncode not in (0, 1):
         sys.exit("the kit failed: %s" % done.stderr)
     return time.monotonic() - began, done.stdout.splitlines()[-1]
@@ -42,34 +44,34 @@ def main(kit):
              + [fixture("columns_from_zero.py"), fixture("never_flushes.py"), fixture("slips.py")]
              + [fixture("never_ends.py"), fixture("busy_forever.py"), fixture("does_not_compile.cpp"),
                 fixture("takes_memory.py")])
-    help_text = subprocess.run([sys.executable, kit, "--help"], capture_output=True, text=True).stdout
-    missed = False
+    seconds, last = timed(kit, [fixture("solution.py")])
+    missed = seconds > 3
+    print("%-22s %6.1f s (target 3 s)  %s" % ("one Python program", seconds, last))
+
+    # The class, once, in this process, so that the HTML report is timed on its own too.
+    found = importlib.util.spec_from_file_location("matrix_search_check", kit)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
+    write_html, took = module.write_html, []
+
+    def timed_html(*arguments):
+        began = time.monotonic()
+        write_html(*arguments)
+        took.append(time.monotonic() - began)
+
+    module.write_html = timed_html
     with tempfile.TemporaryDirectory() as reports:
-        extra = ["--junit", os.path.join(reports, "report.xml")]
-        for option, name in (("--html", "report.html"), ("--csv", "grades.csv")):
-            if option in help_text:
-                extra += [option, os.path.join(reports, name)]
-        for what, arguments, target in (("one Python program", [fixture("solution.py")], 3),
-                                        ("a class of %d" % len(klass), extra + klass, 90)):
-            seconds, last = timed(kit, arguments, {"KIT_TEST_SLIP": "debugging line"})
-            missed |= seconds > target
-            print("%-22s %6.1f s (target %d s)  %s" % (what, seconds, target, last))
-        if "--html" in help_text:
-            spec = importlib.util.spec_from_file_location("kit", kit)
-            module = importlib.util.module_from_spec(spec)
-            spec.loader.exec_module(module)
-            write_html, took = module.write_html, []
-
-            def timed_html(*arguments):
-                began = time.monotonic()
-                write_html(*arguments)
-                took.append(time.monotonic() - began)
-
-            module.write_html = timed_html
-            with open(os.devnull, "w") as quiet, contextlib.redirect_stdout(quiet):
-                module.main(extra + klass)
-            missed |= took[0] >= 1
-            print("%-22s %6.2f s (target 1 s)" % ("the HTML report alone", took[0]))
+        files = {option: os.path.join(reports, name)
+                 for option, name in (("--junit", "report.xml"), ("--html", "report.html"), ("--csv", "grades.csv"))}
+        report = io.StringIO()
+        began = time.monotonic()
+        with contextlib.redirect_stdout(report):
+            module.main([word for pair in files.items() for word in pair] + klass)
+        seconds = time.monotonic() - began
+        missed |= seconds > 90 or took[0] >= 1
+        print("%-22s %6.1f s (target 90 s)  %s" % ("a class of %d" % len(klass), seconds,
+                                                    report.getvalue().splitlines()[-1]))
+        print("%-22s %6.2f s (target 1 s)" % ("the HTML report alone", took[0]))
         for name in sorted(os.listdir(reports)):
             print("%-22s %6d KiB" % (name, os.path.getsize(os.path.join(reports, name)) // 1024))
     return 1 if missed else 0

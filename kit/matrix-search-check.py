@@ -25,8 +25,13 @@ stopped. Python 3.9 or later, its standard library alone.
 """
 
 import argparse
+import base64
 import concurrent.futures
+import csv
 import difflib
+import errno
+import hashlib
+import html
 import json
 import math
 import os
@@ -39,8 +44,10 @@ import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import threading
 import time
+import traceback
 import unicodedata
 import uuid
 import xml.etree.ElementTree as ET
@@ -187,11 +194,15 @@ def words(text):
     return list(lexer)
 
 
+def parting(expected, written):
+    """The offset at which two outputs part (the shorter's length where one
+    begins the other)."""
+    return len(os.path.commonprefix([bytes(expected), bytes(written)]))
+
+
 def difference(expected, written):
     """Where two outputs part: byte, line and column, and both sides around it."""
-    offset = 0
-    while offset < min(len(expected), len(written)) and expected[offset] == written[offset]:
-        offset += 1
+    offset = parting(expected, written)
     line = expected.count(b"\n", 0, offset) + 1
     column = offset - (expected.rfind(b"\n", 0, offset) + 1) + 1
     start = max(0, offset - 32)
@@ -293,7 +304,7 @@ def explain_output(expected, written):
         return "writes %s, outside plain ASCII: the dialogue's texts are Romanian without diacritics%s" % (
             '"%s"' % word, " (with them plain, it passes)" if folded else "")
     if written.lower() == expected.lower():
-        spot = next(i for i, (a, b) in enumerate(zip(written, expected)) if a != b)
+        spot = parting(expected, written)
         start = max(0, expected.rfind(b" ", 0, spot) + 1)
         return "letter case differs: writes %s where %s is expected" % (
             quoted(written[start:spot + 12]), quoted(expected[start:spot + 12]))
@@ -313,7 +324,7 @@ def explain_output(expected, written):
         if spaced and re.search(rb" ", spaced.group()):
             return "writes the element prompt with blanks, as %s, where it is \"a[1][1]=\", with none" % quoted(
                 spaced.group())
-        spot = next(i for i, (a, b) in enumerate(zip(written, expected)) if a != b)
+        spot = parting(expected, written)
         return "blanks differ: writes %s where %s is expected" % (
             quoted(written[max(0, spot - 20):spot + 10]), quoted(expected[max(0, spot - 20):spot + 10]))
     # Rows or columns counted otherwise.
@@ -378,9 +389,7 @@ def explain_output(expected, written):
             return "leaves out %s (after %s)" % (quoted(expected[i1:i2]), quoted(expected[max(0, i1 - 24):i1]))
     if not written:
         return "writes nothing on standard output"
-    spot = 0
-    while spot < min(len(expected), len(written)) and expected[spot] == written[spot]:
-        spot += 1
+    spot = parting(expected, written)
     begin = expected.rfind(b"\n", 0, spot) + 1
     return "after %s, writes %s where %s is expected" % (
         quoted(expected[max(begin, spot - 30):spot]) if spot else "nothing", quoted(written[spot:spot + 30]),
@@ -495,10 +504,11 @@ def ended(process, run):
 
 
 class Folder:
-    """An empty working folder for one run, removed after it."""
+    """An empty working folder for one run, removed after it. Not
+    tempfile.TemporaryDirectory: its removal needs a file handle even for an
+    empty folder, and a kit out of them would leave its folders behind."""
 
     def __enter__(self):
-        import tempfile
         self.path = tempfile.mkdtemp(prefix="matrix-search-check-")
         return self.path
 
@@ -619,7 +629,6 @@ def collect(stream, run, which, limit, on_overrun):
 
 def startup_failure(error):
     """A start that failed for want of the machine's resources, in words."""
-    import errno
     if error.errno == errno.EAGAIN:
         return "could not be started: the machine ran out of processes (try fewer programs at once)"
     if error.errno in (errno.EMFILE, errno.ENFILE):
@@ -629,13 +638,8 @@ def startup_failure(error):
     return "could not be started: %s" % (error.strerror or error)
 
 
-def run_piped(command, given, keep_open, options, expected_size):
-    """Runs a program on `given`, through pipes."""
-    with Folder() as folder:
-        return piped(command, given, keep_open, options, expected_size, folder)
-
-
-def piped(command, given, keep_open, options, expected_size, folder):
+def run_piped(command, given, keep_open, options, expected_size, folder):
+    """Runs a program on `given`, through pipes, in `folder`."""
     run = Run()
     token = uuid.uuid4().hex
     began = time.monotonic()
@@ -677,7 +681,7 @@ def piped(command, given, keep_open, options, expected_size, folder):
         except subprocess.TimeoutExpired:
             if time.monotonic() >= deadline:
                 run.timed_out = True
-            elif not threads[2].is_alive() and reading_terminal(process.pid, source):
+            elif not threads[2].is_alive() and reading_from(process.pid, source):
                 run.waits_after = True
             else:
                 continue
@@ -713,9 +717,10 @@ def finish(run):
 READS = {"x86_64": {0, 17, 19, 295}, "aarch64": {63, 65, 67, 69}, "i686": {3, 145, 180}, "armv7l": {3, 145, 180}}
 
 
-def reading_terminal(pid, terminal):
-    """Whether a process, or one of its children, is blocked reading the
-    terminal: True or False where Linux shows it, None where it does not."""
+def reading_from(pid, source):
+    """Whether a process, or one of its children, is blocked reading `source`
+    (a terminal's path, or "pipe:[INODE]"): True or False where Linux shows
+    it, None where it does not."""
     reads = READS.get(platform.machine())
     if not reads or not os.path.isdir("/proc/%d/task" % pid):
         return None
@@ -741,7 +746,7 @@ def reading_terminal(pid, terminal):
                 continue  # a thread that ended meanwhile
             if len(fields) > 1 and fields[0].isdigit() and int(fields[0]) in reads:
                 try:
-                    if os.readlink("/proc/%d/fd/%d" % (current, int(fields[1], 16))) == terminal:
+                    if os.readlink("/proc/%d/fd/%d" % (current, int(fields[1], 16))) == source:
                         return True
                 except (OSError, ValueError):
                     pass
@@ -751,7 +756,7 @@ def reading_terminal(pid, terminal):
 def waiting_for_answer(pid, terminal):
     """Whether a program waits at the terminal with every answer typed so
     far already read: blocked in a read, the terminal's input queue empty."""
-    if not reading_terminal(pid, terminal):
+    if not reading_from(pid, terminal):
         return False
     try:
         descriptor = os.open(terminal, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
@@ -782,14 +787,9 @@ def without_echo(screen, typed, places=None):
     return bytes(clean + screen[last:])
 
 
-def run_typed(command, case, options):
-    """Runs a typed case at a pseudo-terminal: each answer typed once the
-    screen shows everything expected up to its prompt."""
-    with Folder() as folder:
-        return typed_at_terminal(command, case, options, folder)
-
-
-def typed_at_terminal(command, case, options, folder):
+def run_typed(command, case, options, folder):
+    """Runs a typed case at a pseudo-terminal, in `folder`: each answer typed
+    once the screen shows everything expected up to its prompt."""
     timeout = options.timeout
     run = Run()
     token = uuid.uuid4().hex
@@ -923,7 +923,25 @@ class Result:
         self.slip = not_run
         self.details = []
         self.line_break = None
+        self.limit = None  # the limit that stopped it, in words
         self.not_run = bool(not_run)
+
+
+def limit_met(run, options):
+    """The limit that stopped a program, in words, or None."""
+    if run.cpu_limit:
+        return "stopped after %d s of processor time: a loop without end?" % cpu_seconds(options)
+    if run.overran:
+        return "stopped: wrote more than %d KiB past the expected output on %s" % (OVERRUN // 1024, run.overran)
+    if run.file_limit:
+        return "stopped: wrote a file larger than %d MiB, the most a case may write" % (FILE_SIZE >> 20)
+    if options.memory and run.status and not run.stopped and not run.timed_out and (
+            (run.peak or 0) >= 0.9 * options.memory * 1024 * 1024
+            or re.search(rb"MemoryError|bad_alloc|[Oo]ut of memory|Cannot allocate memory|OutOfMemoryError",
+                         run.error)):
+        return "stopped: used more than %s of memory, the most a case may use (--memory)" % (
+            "%d GiB" % (options.memory >> 10) if options.memory % 1024 == 0 else "%d MiB" % options.memory)
+    return None
 
 
 def judge(case, run, options):
@@ -956,8 +974,6 @@ def judge(case, run, options):
         else:
             text += "; its input was closed after its bytes"
         faults.append(text + " (--timeout S gives each case longer)")
-    if run.cpu_limit:
-        faults.append("stopped after %d s of processor time: a loop without end?" % cpu_seconds(options))
     if run.waited_early is not None:
         faults.append("waited for an answer before its prompt \"%s\" was on the screen: flush each prompt before "
                       "reading (or does it read all of its input first?)" % case.prompt(run.waited_early))
@@ -966,24 +982,16 @@ def judge(case, run, options):
     elif run.waits_after:
         faults.append("waited for more input after all of its bytes, its input left open as a person's would be: "
                       "a program that reads on after a failed read, or reads all of its input first, waits there")
-    if run.overran:
-        faults.append("stopped: wrote more than %d KiB past the expected output on %s" % (
-            OVERRUN // 1024, run.overran))
-    if run.file_limit:
-        faults.append("stopped: wrote a file larger than %d MiB, the most a case may write" % (FILE_SIZE >> 20))
-    if options.memory and run.status and not run.stopped and not run.timed_out and (
-            (run.peak or 0) >= 0.9 * options.memory * 1024 * 1024
-            or re.search(rb"MemoryError|bad_alloc|[Oo]ut of memory|Cannot allocate memory|OutOfMemoryError",
-                         run.error)):
-        faults.append("stopped: used more than %s of memory, the most a case may use (--memory)" % (
-            "%d GiB" % (options.memory >> 10) if options.memory % 1024 == 0 else "%d MiB" % options.memory))
-    crash = crash_words(run.status) if not (run.timed_out or run.overran or run.stopped) else None
-    if crash and not run.cpu_limit and not run.file_limit and not any(f.startswith("stopped: used") for f in faults):
+    result.limit = limit_met(run, options)
+    if result.limit:
+        faults.append(result.limit)
+    by_itself = not (run.timed_out or run.stopped or result.limit)  # it ended, not the kit
+    crash = crash_words(run.status) if by_itself else None
+    if crash:
         tail = last_line(run.error)
         faults.append("crashed: %s%s" % (crash, "; standard error ends: " + tail if tail else ""))
-    status = run.status if not crash else 0
-    if status and not (run.timed_out or run.overran or run.cpu_limit or run.stopped or run.file_limit) and not any(
-            f.startswith("stopped: used") for f in faults):
+    status = run.status if by_itself and not crash else 0
+    if status:
         tail = last_line(run.error) if case.group != "typed" else last_line(written)
         faults.append("ends with exit status %d, not 0%s" % (status, "; %s: %s" % (
             "standard error ends" if case.group != "typed" else "the terminal's last line", tail) if tail else ""))
@@ -1144,11 +1152,12 @@ def check_program(program, launcher, options):
 
 def run_case(command, case, options):
     """Runs one case of one program and judges it."""
-    if case.group == "typed" and options.terminal:
-        run = run_typed(command, case, options)
-    else:
-        run = run_piped(command, case.given, bool(case.left_open), options, len(case.expected))
-        run.through_pipes = case.group == "typed"
+    with Folder() as folder:
+        if case.group == "typed" and options.terminal:
+            run = run_typed(command, case, options, folder)
+        else:
+            run = run_piped(command, case.given, bool(case.left_open), options, len(case.expected), folder)
+            run.through_pipes = case.group == "typed"
     return judge(case, run, options)
 
 
@@ -1167,9 +1176,9 @@ def check_all(commands, cases, options):
     gate = next((case for case in cases if case.name == "Example"), None) or next(
         (case for case in cases if case.name == "TypedExample"), None)
     progress = Progress(len(commands) * len(cases), len(commands))
-    built = [p for p, command in enumerate(commands) if not failed_build(command)]
+    built = [p for p, command in enumerate(commands) if not isinstance(command, NotBuilt)]
     for p, command in enumerate(commands):
-        if failed_build(command):
+        if isinstance(command, NotBuilt):
             for case in cases:
                 said = next((line for line in command if re.search(r"\berror\b", line)), command[0])
                 results[p][case.name] = Result(case, not_run="does not compile: %s" % said.strip())
@@ -1224,20 +1233,15 @@ def gate_stop(result, options):
         return None
     if run.timed_out or run.waited_early is not None:
         return "the program did not finish %s within %g s" % (result.case.name, options.timeout)
-    for fault in [result.slip] + result.details:
-        if fault and fault.startswith(("stopped: used more than", "stopped: wrote", "stopped after")):
-            return "the program was %s, at %s" % (fault.split(",")[0].split(":")[0], result.case.name) \
-                if fault.startswith("stopped after") else \
-                "the program %s, at %s" % (fault[len("stopped: "):].split(",")[0], result.case.name)
+    if result.limit and result.limit.startswith("stopped after"):
+        return "the program was %s, at %s" % (result.limit.split(":")[0], result.case.name)
+    if result.limit:
+        return "the program %s, at %s" % (result.limit[len("stopped: "):].split(",")[0], result.case.name)
     return None
 
 
 class NotBuilt(list):
     """A source that did not build: its compiler's first lines."""
-
-
-def failed_build(command):
-    return isinstance(command, NotBuilt)
 
 
 class Progress:
@@ -1380,12 +1384,6 @@ def write_junit(path, report, named):
 
 # ---------------------------------------------------------------- the class report (HTML, CSV)
 
-# Its modules here, beside the one part of the kit that uses them.
-import base64  # noqa: E402
-import csv  # noqa: E402
-import hashlib  # noqa: E402
-import html  # noqa: E402
-
 # How much the class report shows of one case's bytes, a side (expected,
 # written, standard error, the dialogue); the characters of a program's
 # cases shown in full, and of its whole section; past them a case shows its
@@ -1498,10 +1496,7 @@ def render_bytes(kept, mark, whole, segment):
 
 
 def first_difference(expected, written):
-    offset = 0
-    while offset < min(len(expected), len(written)) and expected[offset] == written[offset]:
-        offset += 1
-    return None if expected == written else offset
+    return None if expected == written else parting(expected, written)
 
 
 def typed_screen(result):
@@ -1856,7 +1851,6 @@ if __name__ == "__main__":
         os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
         sys.exit(0)
     except Exception:  # noqa: BLE001 (a fault of the kit's own still ends with a status it documents)
-        import traceback
         traceback.print_exc()
         print("error: the kit itself failed (above); please report it", file=sys.stderr)
         sys.exit(2)

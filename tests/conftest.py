@@ -10,9 +10,12 @@ under the launcher it runs under (valgrind, qemu), and Hypothesis' settings.
 its docstring says how.)
 """
 
+import functools
 import importlib.util
 import shlex
 import signal
+import subprocess
+import sys
 import types
 
 import pytest
@@ -26,6 +29,22 @@ signal.signal(signal.SIGCHLD, signal.SIG_DFL)
 # How long any wait for the program may last before it counts as a hang:
 # generous, as valgrind and qemu take a while to start.
 PATIENCE = 30
+
+
+def load_kit(path):
+    """The checking kit at `path`, imported as a module."""
+    found = importlib.util.spec_from_file_location("matrix_search_check", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
+    return module
+
+
+@functools.lru_cache(maxsize=None)
+def listed(path):
+    """The cases of the kit at `path`, each (name, group), as its --list gives them."""
+    lines = subprocess.run([sys.executable, str(path), "--list"], capture_output=True, check=True,
+                           text=True).stdout.splitlines()
+    return [tuple(line.split()[:2]) for line in lines]
 
 
 def pytest_addoption(parser):
@@ -69,10 +88,7 @@ def kit(pytestconfig):
     path = pytestconfig.getoption("--kit")
     if not path:
         raise pytest.UsageError("--kit names the built matrix-search-check-<version>.py")
-    found = importlib.util.spec_from_file_location("matrix_search_check", path)
-    module = importlib.util.module_from_spec(found)
-    found.loader.exec_module(module)
-    return module
+    return load_kit(path)
 
 
 @pytest.fixture(scope="session")

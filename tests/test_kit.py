@@ -8,7 +8,6 @@ Every count comes from the kit's own --list, which reads its table.
 """
 import ast
 import glob
-import importlib.util
 import json
 import os
 import re
@@ -23,6 +22,7 @@ import xml.etree.ElementTree as ET
 from pathlib import Path
 
 import pytest
+from conftest import listed, load_kit
 
 KIT = Path(os.environ["MATRIX_SEARCH_KIT"]).resolve()
 PROGRAM = Path(os.environ["MATRIX_SEARCH_PROGRAM"]).resolve()
@@ -55,15 +55,8 @@ def kit(tmp_path, *arguments, environment=None, start=None, timeout=120):
     return done.returncode, done.stdout.decode(), done.stderr.decode()
 
 
-def listed():
-    """The kit's cases: (name, group), as --list gives them."""
-    lines = subprocess.run([sys.executable, str(KIT), "--list"], capture_output=True, check=True,
-                           text=True).stdout.splitlines()
-    return [tuple(line.split()[:2]) for line in lines]
-
-
 def counts(*groups):
-    return {group: sum(1 for _, g in listed() if g == group) for group in groups}
+    return {group: sum(1 for _, g in listed(KIT) if g == group) for group in groups}
 
 
 def closing(typed, reading, choices):
@@ -105,7 +98,7 @@ def test_the_kit_runs_under_python_3_9(tmp_path):
 
 
 def test_list_names_every_case_of_the_table_and_a_typed_one_per_dialogue():
-    cases = listed()
+    cases = listed(KIT)
     table = [(row["name"], row["group"]) for row in TABLE]
     assert [case for case in cases if case[1] != "typed"] == table
     typed = [name for name, group in cases if group == "typed"]
@@ -363,9 +356,7 @@ def test_a_crash_is_named_with_its_signal(tmp_path):
 
 
 def test_a_windows_crash_is_named():
-    found = importlib.util.spec_from_file_location("matrix_search_check", KIT)
-    module = importlib.util.module_from_spec(found)
-    found.loader.exec_module(module)
+    module = load_kit(KIT)
     assert module.crash_words(3221225477) == "crashed with 0xC0000005 (access violation)"
     assert module.crash_words(3221225725) == "crashed with 0xC00000FD (stack overflow)"
     assert module.crash_words(1) is None

@@ -8,7 +8,6 @@ import base64
 import csv
 import hashlib
 import html
-import importlib.util
 import os
 import re
 import subprocess
@@ -18,6 +17,7 @@ from html.parser import HTMLParser
 from pathlib import Path
 
 import pytest
+from conftest import listed, load_kit
 
 KIT = Path(os.environ["MATRIX_SEARCH_KIT"]).resolve()
 PROGRAM = Path(os.environ["MATRIX_SEARCH_PROGRAM"]).resolve()
@@ -27,12 +27,6 @@ MARKUP = "<script>alert(1)</script></pre><img src=x onerror=alert(2)>&lt;"
 PROGRAMS = [str(PROGRAM), str(FIXTURES / "columns_from_zero.py"), str(FIXTURES / "writes_markup.py")]
 HEADER = ["program", "typed_passed", "typed_failed", "reading_passed", "reading_failed", "choices_passed",
           "choices_failed"]
-
-
-def listed():
-    """The kit's own cases, each with its group, as --list names them."""
-    out = subprocess.run([sys.executable, str(KIT), "--list"], capture_output=True, check=True, text=True).stdout
-    return [tuple(line.split()[:2]) for line in out.splitlines()]
 
 
 @pytest.fixture(scope="module")
@@ -118,7 +112,7 @@ def test_the_gradebook_counts_each_program_as_the_kit_lists_its_cases(made):
     assert files["csv"].read_bytes().startswith(b"\xef\xbb\xbf"), "no BOM: a spreadsheet takes the file for ANSI"
     with open(files["csv"], encoding="utf-8-sig", newline="") as f:
         rows = list(csv.reader(f))
-    cases = listed()
+    cases = listed(KIT)
     assert rows[0] == HEADER + [name for name, _ in cases]
     assert [row[0] for row in rows[1:]] == PROGRAMS
     # The failed cases of each program, as the JUnit report says.
@@ -169,7 +163,7 @@ def test_each_failed_cell_leads_to_its_case_and_the_slip(made):
     source, page = page_of(files)
     with open(files["csv"], encoding="utf-8-sig", newline="") as f:
         rows = list(csv.reader(f))
-    groups = dict(listed())
+    groups = dict(listed(KIT))
     names = rows[0][len(HEADER):]
     assert len(page.cells) == len(names) * len(PROGRAMS)
     for number, row in enumerate(rows[1:]):
@@ -196,9 +190,7 @@ def test_thirty_programs_that_write_anything_make_a_page_of_at_most_3_mb(tmp_pat
     writing the most the kit keeps of bytes that the page must escape or
     make visible: the page stays small. (bench/kit-class.py measures how
     long a class's page takes.)"""
-    spec = importlib.util.spec_from_file_location("kit", KIT)
-    kit = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(kit)
+    kit = load_kit(KIT)
     cases = kit.load_table()
 
     class Options:
