@@ -1300,6 +1300,21 @@ def slip_kind(slip):
     return re.sub(r'"(?:[^"\\]|\\.)*"|\'[^\']*(?:\'|$)|-?\d+', "_", slip)
 
 
+def chief_slips(results, named):
+    """A program's failures by slip, most cases first, cases not run last
+    (their cause is the slip of the case that stopped them): each slip's
+    words (as its first case has them) and the names of the cases it spoils."""
+    slips = {}
+    for result in results:
+        if verdict(result, named) == "fail":
+            slips.setdefault(slip_kind(result.slip), (result.slip, [], result.not_run))[1].append(result.case.name)
+    return [slip[:2] for slip in sorted(slips.values(), key=lambda slip: (slip[2], -len(slip[1])))]
+
+
+def plural(number, noun):
+    return "%d %s%s" % (number, noun, "" if number == 1 else "s")
+
+
 def report_program(program, results, options, out):
     """The report on one program: each slip once, with the cases it spoils."""
     slips = {}
@@ -1413,6 +1428,8 @@ td.pass, .legend .pass { background: #dcf2dc; color: #0b4f0b; }
 td.fail, .legend .fail { background: #fbd3d3; color: #7a0000; font-weight: bold; }
 td.differs, .legend .differs { background: #fdebc8; color: #5c3b00; }
 .grid td a { color: inherit; display: block; }
+table.why { border-collapse: collapse; margin-top: .5rem; }
+.why th, .why td { border: 1px solid #8a8a8a; padding: .2rem .4rem; text-align: left; vertical-align: top; }
 .program { break-before: page; page-break-before: always; border-top: 2px solid #444; margin-top: 2rem; }
 .case { border-left: .4rem solid #7a0000; padding-left: .6rem; margin: 1rem 0; }
 .case.differs { border-left-color: #9a6a00; }
@@ -1675,6 +1692,16 @@ def class_report(report, named):
             out.append('<td class="%s">%s</td>' % (kind, cell))
         out.append("</tr>\n")
     out.append("</tbody>\n</table>\n</div>\n")
+    failing = [(number, program, chief_slips(results, named)) for number, (program, results) in enumerate(report, 1)]
+    failing = [entry for entry in failing if entry[2]]
+    if failing:
+        out.append('<h2 id="why">Who failed, and why</h2>\n<table class="why" id="why-table">\n<thead><tr><th scope="col">Program'
+                   '</th><th scope="col">The slip that spoils the most cases</th><th scope="col">Cases</th>'
+                   '<th scope="col">Other slips</th></tr></thead>\n<tbody>\n')
+        for number, program, slips in failing:
+            out.append('<tr><th scope="row"><a href="#p%d">%s</a></th><td>%s</td><td>%d</td><td>%d</td></tr>\n' % (
+                number, escaped(program), escaped(slips[0][0]), len(slips[0][1]), len(slips) - 1))
+        out.append("</tbody>\n</table>\n")
     for number, (program, results) in enumerate(report, 1):
         out.append('<section class="program" id="p%d" aria-labelledby="p%d-h">\n<h2 id="p%d-h">%s</h2>\n'
                    % (number, number, number, escaped(program)))
@@ -1821,6 +1848,14 @@ def main(arguments):
                 report_program(program, results, options, out)
             else:
                 print(summary(program, results), file=out)
+                # Who failed and why, at a glance: the slip that spoils the most cases.
+                slips = chief_slips(results, set(options.case))
+                if slips:
+                    words_, names = slips[0]
+                    others = sum(len(other) for _, other in slips[1:])
+                    print("  why: %s (%s%s)" % (words_, plural(len(names), "case"),
+                                                 "; %s fail otherwise" % plural(others, "other case") if others else ""),
+                          file=out)
         if len(report) > 1:
             print("%d programs; each failed case shows when a program is checked alone, or in the --html or --junit "
                   "report" % len(report), file=out)

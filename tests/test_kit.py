@@ -262,8 +262,10 @@ def test_a_slow_starter_passes_beside_programs_that_never_end(tmp_path):
     status, output, _ = kit(tmp_path, *chosen, *programs)
     assert status == 1
     lines = output.splitlines()
-    assert lines[0] == lines[2] == "%s: typed: 2 passed, 0 failed; reading: 4 passed, 0 failed" % programs[0]
-    assert lines[1] == "%s: typed: 0 passed, 2 failed; reading: 0 passed, 4 failed" % programs[1]
+    assert lines[0] == lines[3] == "%s: typed: 2 passed, 0 failed; reading: 4 passed, 0 failed" % programs[0]
+    assert lines[1:3] == ["%s: typed: 0 passed, 2 failed; reading: 0 passed, 4 failed" % programs[1],
+                          "  why: timed out: still running after 5 s, before its first prompt; its input was closed "
+                          "after its bytes (--timeout S gives each case longer) (1 case; 5 other cases fail otherwise)"]
 
 
 @pytest.mark.parametrize("group, first", [("--no-choices", "Example"), ("--typed", "TypedExample")])
@@ -443,6 +445,10 @@ def test_several_programs_give_a_line_each_and_totals_per_group(tmp_path):
     assert lines[:2] == ["%s: %s" % (programs[0], right), "%s: %s" % (programs[1], right)]
     wrong = re.fullmatch(r".*: typed: (\d+) passed, (\d+) failed; reading: (\d+) passed, (\d+) failed", lines[2])
     assert wrong and int(wrong.group(2)) > 0 and int(wrong.group(4)) > 0
+    # Who failed and why, at a glance: the slip that spoils every failed case.
+    failed = int(wrong.group(2)) + int(wrong.group(4))
+    assert lines[3] == "  why: shows columns counted from 0 (in the result lines): they are counted from 1 (%d cases)" % (
+        failed)
     assert lines[-4] == "typed: %d passed, %s failed" % (2 * total["typed"] + int(wrong.group(1)), wrong.group(2))
 
 

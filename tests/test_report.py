@@ -183,6 +183,10 @@ def test_each_failed_cell_leads_to_its_case_and_the_slip(made):
     # The slip, in the case the cell leads to.
     example = page.cells[len(names) + names.index("Example")]
     assert "columns counted from 0" in page.text_of[example["href"][1:]]
+    # Who failed and why, below the grid: each failing program once, with its chief slip.
+    why = page.text_of["why-table"]
+    assert "columns counted from 0" in why and PROGRAMS[1] in why and PROGRAMS[2] in why
+    assert PROGRAMS[0] not in why
 
 
 def test_thirty_programs_that_write_anything_make_a_page_of_at_most_3_mb(tmp_path):
