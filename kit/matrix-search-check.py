@@ -12,15 +12,19 @@ The cases come in three groups:
            once: the reading rules of C++'s >> (a number at a time; a read
            that fails stores 0 and stops every later read);
   choices  matrix-search's own choices where the dialogue leaves one open
-           (sizes over 10, what a number never read holds): shown, never
-           failed, as another program may choose otherwise.
+           (sizes over 10, what a number never read holds): a choice that
+           differs is shown, and fails no one.
 
+A program passes when every case of the required groups passes: typed by
+default (--require typed,reading adds reading); the other groups are advice.
 A case passes when the program writes the exact bytes expected, with LF or
 CR LF line breaks throughout, nothing on standard error, and exits with 0.
-Each failure is named in words, once for all the cases it spoils.
+Each slip is named in words, once for all the cases it spoils. A program that
+cannot be checked (two sources in its folder, a build that fails, a missing
+compiler) fails alone; the others are checked.
 
-Exit status: 0 when no typed or reading case failed, 1 when one did (or a
-case named with --case failed), 2 for a mistake in the command, 130 when
+Exit status: 0 when every program passed, 1 when one failed, 2 for a mistake
+in the command, 3 when the kit itself failed (its traceback above), 130 when
 stopped. Python 3.9 or later, its standard library alone.
 """
 
@@ -126,7 +130,8 @@ def load_table():
 
     cases = [Case(row["name"], row["group"], row["why"], as_bytes(row["input"]), as_bytes(row["output"]),
                   row.get("left_open", "")) for row in rows]
-    return typed_cases(cases) + cases
+    # In the order of their groups, as every report shows them.
+    return typed_cases(cases) + sorted(cases, key=lambda case: GROUPS.index(case.group))
 
 
 def dialogue(numbers):
@@ -418,6 +423,26 @@ def misspelling(text, written):
 
 # The most a case may write to a file of its own: far more than any answer.
 FILE_SIZE = 16 * 1024 * 1024
+
+
+def executable_name(name):
+    """A program's file name as this system runs it."""
+    return name + ".exe" if WINDOWS else name
+
+
+def settle_signals(on_stop):
+    """Waits need children reported, though a parent may leave SIGCHLD
+    ignored; SIGTERM stops the kit as Ctrl-C does."""
+    if hasattr(signal, "SIGCHLD"):
+        signal.signal(signal.SIGCHLD, signal.SIG_DFL)
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGCHLD, signal.SIGPIPE})
+    if hasattr(signal, "SIGTERM"):
+        signal.signal(signal.SIGTERM, on_stop)
+
+
+def bounded(options):
+    """What subprocess.run needs to run a command within the case's limits."""
+    return {} if WINDOWS else {"preexec_fn": limits(options)}
 
 
 def cpu_seconds(options):
@@ -1022,7 +1047,7 @@ def judge(case, run, options):
     return result
 
 
-# ---------------------------------------------------------------- the run
+# ---------------------------------------------------------------- scheduling
 
 # What each kind of source needs: how it is built, then run.
 SOURCES = {".c": "C", ".cpp": "C++", ".cc": "C++", ".cxx": "C++", ".py": "Python", ".java": "Java", ".js": "JavaScript"}
@@ -1034,14 +1059,26 @@ BUILD_TIME = 120
 FLAGS = {"C": ["-std=gnu11", "-O2", "-w"], "C++": ["-std=gnu++17", "-O2", "-w"]}
 
 
+class Unchecked(Exception):
+    """What keeps one program from being checked (two sources in its folder,
+    a missing compiler, a build that failed, a program that cannot start):
+    it fails that program alone, in these words, and the class goes on."""
+
+    def __init__(self, words, details=()):
+        super().__init__(words)
+        self.words, self.details = words, list(details)
+
+
 def source_of(program):
     """The source file a PROGRAM names, a file or a folder holding one, or
     None for a program that runs as it is."""
     if os.path.isdir(program):
         found = sorted(name for name in os.listdir(program) if os.path.splitext(name)[1].lower() in SOURCES)
         if len(found) != 1:
-            raise Mistake("%s: a folder names a program when it holds one source file (%s); it holds %s" % (
-                program, ", ".join(sorted(SOURCES)), ", ".join(found) if found else "none"))
+            named = found[:3] + (["%d more" % (len(found) - 3)] if len(found) > 4 else found[3:])
+            raise Unchecked("not checked: its folder holds %s, where the kit takes one source file (%s)" % (
+                "no source" if not found else "%d sources, %s" % (len(found), ", ".join(named[:-1]) + " and "
+                                                                   + named[-1]), ", ".join(sorted(SOURCES))))
         return os.path.join(program, found[0])
     if os.path.isfile(program) and os.path.splitext(program)[1].lower() in SOURCES:
         return program
@@ -1049,93 +1086,83 @@ def source_of(program):
 
 
 def tool(kind):
-    """The command that builds or runs a kind of source; a mistake where the
-    machine has none."""
+    """The command that builds or runs a kind of source."""
     variable, names = COMPILERS[kind]
     if variable and os.environ.get(variable):
         found = words(os.environ[variable])
         if shutil.which(found[0]):
             return found
-        raise Mistake("%s=%s: no such program" % (variable, os.environ[variable]))
+        raise Unchecked("not checked: %s=%s: no such program, to build its %s source" % (
+            variable, os.environ[variable], kind))
     for name in names:
         if shutil.which(name):
             return [name]
-    raise Mistake("no %s %s on PATH (%s)%s, which the %s sources need" % (
+    raise Unchecked("not checked: no %s %s on PATH (%s)%s, which its %s source needs" % (
         kind, "compiler" if kind in ("C", "C++", "Java") else "interpreter", ", ".join(names),
         " nor %s set" % variable if variable else "", kind))
 
 
 def build(source, kind, folder):
-    """Builds a source in `folder`: the command that runs it, or None and the
-    compiler's first lines."""
+    """Builds a source in `folder`: the command that runs it."""
     absolute = os.path.abspath(source)
     if kind == "Python":
-        return [sys.executable, absolute], None
+        return [sys.executable, absolute]
     if kind == "JavaScript":
-        return tool(kind) + [absolute], None
+        return tool(kind) + [absolute]
     if kind == "Java":
         classes = os.path.join(folder, "classes")
         command = tool(kind) + ["-encoding", "UTF-8", "-d", classes, absolute]
         run = [shutil.which("java") or "java", "-cp", classes, os.path.splitext(os.path.basename(source))[0]]
     else:
-        program = os.path.join(folder, "program.exe" if WINDOWS else "program")
+        program = os.path.join(folder, executable_name("program"))
         command = tool(kind) + FLAGS[kind] + ["-o", program, absolute] + (["-lm"] if kind == "C" else [])
         run = [program]
     # Bounded as a case is, longer: a source can make a compiler run without end.
     bounds = argparse.Namespace(timeout=BUILD_TIME, memory=0)
     try:
         done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                              cwd=folder, timeout=BUILD_TIME, **({} if WINDOWS else {"preexec_fn": limits(bounds)}))
+                              cwd=folder, timeout=BUILD_TIME, **bounded(bounds))
     except subprocess.TimeoutExpired:
-        return None, ["error: the compiler still ran after %d s, and was stopped" % BUILD_TIME]
+        raise Unchecked("does not compile: the compiler still ran after %d s, and was stopped" % BUILD_TIME) from None
     if done.returncode:
-        lines = done.stdout.decode("utf-8", "replace").splitlines()
-        return None, [line[:160] for line in lines[:12]] + (["..."] if len(lines) > 12 else [])
-    return run, None
+        lines = done.stdout.decode("utf-8", "replace").splitlines() or ["the compiler said nothing"]
+        said = next((line for line in lines if re.search(r"\berror\b", line)), lines[0])
+        raise Unchecked("does not compile: %s" % said.strip()[:160], ["the compiler's first lines:"] + [
+            line[:160] for line in lines[:12]] + (["..."] if len(lines) > 12 else []))
+    return run
 
 
 def prepare(programs, launcher, options, folder):
     """Each program's command, its sources built side by side in `folder`;
-    a program that does not build gets its compiler's words instead."""
-    commands = [None] * len(programs)
-    builds = {}
-    for index, program in enumerate(programs):
-        source = None if launcher else source_of(program)
-        kind = SOURCES[os.path.splitext(source)[1].lower()] if source else None
-        if kind in COMPILERS:
-            tool(kind)  # said once, before anything is built
-        if kind in ("Python", "JavaScript"):
-            commands[index] = build(source, kind, folder)[0]
-        elif kind:
-            builds[index] = (source, kind, os.path.join(folder, str(index)))
-        else:
-            commands[index] = check_program(program, launcher, options)
+    a program that cannot be checked gets an Unchecked instead."""
+    def one(index, program):
+        try:
+            source = None if launcher else source_of(program)
+            if not source:
+                return check_program(program, launcher, options)
+            kind = SOURCES[os.path.splitext(source)[1].lower()]
+            where = os.path.join(folder, str(index))
+            os.mkdir(where)
+            return build(source, kind, where)
+        except Unchecked as unchecked:
+            return unchecked
+
     with concurrent.futures.ThreadPoolExecutor(processors()) as pool:
-        for index, future in [(index, pool.submit(make_and_build, *job)) for index, job in builds.items()]:
-            commands[index] = future.result()
-    return commands
-
-
-def make_and_build(source, kind, folder):
-    os.mkdir(folder)
-    command, failure = build(source, kind, folder)
-    return command if command else NotBuilt(failure or ["the compiler said nothing"])
+        return list(pool.map(one, range(len(programs)), programs))
 
 
 def check_program(program, launcher, options):
-    """Says what keeps a program from running, before any case runs."""
+    """The command that runs a program, once it was seen to start."""
     if launcher:
-        if not shutil.which(launcher[0]):
-            raise Mistake("--launcher %s: no such program" % launcher[0])
         if not os.path.isfile(program):
-            raise Mistake("%s: no such file" % program)
-        return [*launcher, os.path.abspath(program)]
-    if os.path.isfile(program):
+            raise Unchecked("not checked: no such file")
+        command = [*launcher, os.path.abspath(program)]
+    elif os.path.isfile(program):
         command = [os.path.abspath(program)]  # not looked for on PATH
     elif os.path.basename(program) == program and shutil.which(program):
         command = [shutil.which(program)]  # an installed program, by its name
     else:
-        raise Mistake("%s: no such program" % program)
+        raise Unchecked("not checked: no such program")
     try:
         with Folder() as folder:
             trial = start(command, subprocess.DEVNULL, subprocess.DEVNULL, subprocess.DEVNULL, options,
@@ -1144,9 +1171,9 @@ def check_program(program, launcher, options):
             trial.waiter.join()
     except OSError as error:
         hint = ""
-        if program.lower().endswith((".exe", ".jar", ".js")) and not WINDOWS:
+        if program.lower().endswith((".exe", ".jar", ".js")) and not launcher:
             hint = " (a program that another one runs is given with --launcher, such as --launcher wine)"
-        raise Mistake("%s: cannot start: %s%s" % (program, error.strerror or error, hint)) from None
+        raise Unchecked("cannot start: %s%s" % (error.strerror or error, hint)) from None
     return command
 
 
@@ -1169,50 +1196,21 @@ def processors():
 
 
 def check_all(commands, cases, options):
-    """Every case of every program: Example first, each program's other cases
-    once it ended Example within its limit. As many cases at once as there
+    """Every case of every program that can be checked; a program that
+    cannot fails each case with the reason. As many cases at once as there
     are processors, so that a case's time is the program's own."""
     results = [dict() for _ in commands]
-    gate = next((case for case in cases if case.name == "Example"), None) or next(
-        (case for case in cases if case.name == "TypedExample"), None)
     progress = Progress(len(commands) * len(cases), len(commands))
-    built = [p for p, command in enumerate(commands) if not isinstance(command, NotBuilt)]
     for p, command in enumerate(commands):
-        if isinstance(command, NotBuilt):
+        if isinstance(command, Unchecked):
             for case in cases:
-                said = next((line for line in command if re.search(r"\berror\b", line)), command[0])
-                results[p][case.name] = Result(case, not_run="does not compile: %s" % said.strip())
-                results[p][case.name].details = ["the compiler's first lines:"] + list(command)
+                results[p][case.name] = Result(case, not_run=command.words)
+                results[p][case.name].details = list(command.details)
             progress.done(len(cases), finished=True)
+    runnable = [p for p, command in enumerate(commands) if not isinstance(command, Unchecked)]
     with concurrent.futures.ThreadPoolExecutor(processors()) as pool:
-        def rest(p):
-            return {pool.submit(run_case, commands[p], case, options): (p, case) for case in cases if case is not gate}
-        pending = {}
-        if gate:
-            pending = {pool.submit(run_case, commands[p], gate, options): (p, gate) for p in built}
-        else:
-            for p in built:
-                pending.update(rest(p))
-        left = {p: len(cases) for p in built}
         try:
-            while pending:
-                done, _ = concurrent.futures.wait(pending, return_when=concurrent.futures.FIRST_COMPLETED)
-                for future in done:
-                    p, case = pending.pop(future)
-                    result = future.result()
-                    results[p][case.name] = result
-                    left[p] -= 1
-                    if case is gate:
-                        stopped = gate_stop(result, options)
-                        if stopped:
-                            for other in cases:
-                                if other is not gate:
-                                    results[p][other.name] = Result(other, not_run="not run: " + stopped)
-                            progress.done(left[p])
-                            left[p] = 0
-                        else:
-                            pending.update(rest(p))
-                    progress.done(1, finished=not left[p])
+            run_gated(pool, commands, runnable, cases, options, results, progress)
         except KeyboardInterrupt:
             STOPPING.set()
             pool.shutdown(wait=False, cancel_futures=True)
@@ -1223,6 +1221,39 @@ def check_all(commands, cases, options):
             raise
     progress.close()
     return [[result[case.name] for case in cases] for result in results]
+
+
+def run_gated(pool, commands, programs, cases, options, results, progress):
+    """Example first (TypedExample where Example is not chosen), each
+    program's other cases once it ended that within its limit: a program that
+    never ends costs its limit once."""
+    gate = next((case for case in cases if case.name == "Example"), None) or next(
+        (case for case in cases if case.name == "TypedExample"), None)
+
+    def submit(p, chosen):
+        return {pool.submit(run_case, commands[p], case, options): (p, case) for case in chosen}
+
+    pending = {}
+    for p in programs:
+        pending.update(submit(p, [gate] if gate else cases))
+    left = {p: len(cases) for p in programs}
+    while pending:
+        done, _ = concurrent.futures.wait(pending, return_when=concurrent.futures.FIRST_COMPLETED)
+        for future in done:
+            p, case = pending.pop(future)
+            results[p][case.name] = future.result()
+            left[p] -= 1
+            if case is gate:
+                stopped = gate_stop(results[p][case.name], options)
+                rest = [other for other in cases if other is not gate]
+                if stopped:
+                    for other in rest:
+                        results[p][other.name] = Result(other, not_run="not run: " + stopped)
+                    progress.done(left[p])
+                    left[p] = 0
+                else:
+                    pending.update(submit(p, rest))
+            progress.done(1, finished=not left[p])
 
 
 def gate_stop(result, options):
@@ -1238,10 +1269,6 @@ def gate_stop(result, options):
     if result.limit:
         return "the program %s, at %s" % (result.limit[len("stopped: "):].split(",")[0], result.case.name)
     return None
-
-
-class NotBuilt(list):
-    """A source that did not build: its compiler's first lines."""
 
 
 class Progress:
@@ -1274,24 +1301,12 @@ class Progress:
             sys.stderr.flush()
 
 
-# ---------------------------------------------------------------- reports
+# ---------------------------------------------------------------- the verdict
 
-def tally(results):
-    counts = {group: [0, 0] for group in GROUPS}
-    for result in results:
-        counts[result.case.group][0 if result.passed else 1] += 1
-    return counts
-
-
-def fails(results, named):
-    """Whether the results fail the program: a typed or reading case failed,
-    or any case named with --case."""
-    return any(verdict(r, named) == "fail" and (r.case.group != "choices" or r.case.name in named) for r in results)
-
-
-def line_breaks(results):
-    used = {r.line_break for r in results if r.passed and r.line_break}
-    return " and ".join(sorted(used)) if used else None
+# A case's outcome: a differing choice fails no one, unless named with --case.
+OUTCOMES = ("passed", "failed", "differs")
+# Each outcome as a count of it reads.
+COUNTED = {"passed": "passed", "failed": "failed", "differs": "differ"}
 
 
 def slip_kind(slip):
@@ -1300,104 +1315,274 @@ def slip_kind(slip):
     return re.sub(r'"(?:[^"\\]|\\.)*"|\'[^\']*(?:\'|$)|-?\d+', "_", slip)
 
 
-def chief_slips(results, named):
-    """A program's failures by slip, most cases first, cases not run last
-    (their cause is the slip of the case that stopped them): each slip's
-    words (as its first case has them) and the names of the cases it spoils."""
-    slips = {}
-    for result in results:
-        if verdict(result, named) == "fail":
-            slips.setdefault(slip_kind(result.slip), (result.slip, [], result.not_run))[1].append(result.case.name)
-    return [slip[:2] for slip in sorted(slips.values(), key=lambda slip: (slip[2], -len(slip[1])))]
+class Slip:
+    """One slip of a program and the cases it spoils: `kind` is failed (it
+    spoils a required case), advice (cases of groups not required alone) or
+    differs (choices alone)."""
 
+    def __init__(self, words, results, kind):
+        self.words, self.results, self.kind = words, results, kind
+
+    @property
+    def names(self):
+        return [result.case.name for result in self.results]
+
+
+class Program:
+    """One program as the kit checked it: its name and a result per case."""
+
+    def __init__(self, name, results):
+        self.name, self.results = name, results
+
+    @property
+    def strays(self):
+        """The processes it left running, each named once."""
+        return list(dict.fromkeys(stray for result in self.results if result.run for stray in result.run.strays))
+
+    def line_breaks(self):
+        used = {r.line_break for r in self.results if r.passed and r.line_break}
+        return " and ".join(sorted(used)) if used else None
+
+
+class Verdicts:
+    """The one verdict on a class: each case's outcome, each program's
+    verdict, the counts and the exit status. The reports only render it.
+    A program passes when every case of the required groups (and every case
+    named with --case) passes."""
+
+    def __init__(self, programs, required, named=()):
+        self.programs, self.required, self.named = programs, tuple(required), set(named)
+
+    def outcome(self, result):
+        if result.passed:
+            return "passed"
+        if result.case.group == "choices" and result.case.name not in self.named and not result.not_run:
+            return "differs"
+        return "failed"
+
+    def required_words(self):
+        return "the cases named" if self.named else ", ".join(self.required)
+
+    def is_required(self, case):
+        return case.group in self.required or case.name in self.named
+
+    def fails(self, result):
+        """Whether a case's result fails its program."""
+        return self.outcome(result) == "failed" and self.is_required(result.case)
+
+    def mark(self, result):
+        """How a report marks a case: passed, failed (it fails its program),
+        advice (failed, in a group not required) or differs."""
+        outcome = self.outcome(result)
+        return "advice" if outcome == "failed" and not self.is_required(result.case) else outcome
+
+    def verdict(self, program):
+        return "failed" if any(self.fails(result) for result in program.results) else "passed"
+
+    def passed(self):
+        return [program for program in self.programs if self.verdict(program) == "passed"]
+
+    def status(self):
+        """0 when every program passed, 1 when one failed."""
+        return 0 if len(self.passed()) == len(self.programs) else 1
+
+    def counts(self, results):
+        """Per group, how many cases of each outcome."""
+        counts = {group: dict.fromkeys(OUTCOMES, 0) for group in GROUPS}
+        for result in results:
+            counts[result.case.group][self.outcome(result)] += 1
+        return counts
+
+    def slips(self, program):
+        """A program's slips, each once whatever groups it spoils: those that
+        fail it first (most cases first, cases not run last), then advice,
+        then differing choices."""
+        found = {}
+        for result in program.results:
+            if not result.passed:
+                found.setdefault(slip_kind(result.slip), []).append(result)
+        slips = []
+        for results in found.values():
+            kind = "failed" if any(self.fails(r) for r in results) else (
+                "advice" if any(self.outcome(r) == "failed" for r in results) else "differs")
+            slips.append(Slip(results[0].slip, results, kind))
+        order = {"failed": 0, "advice": 1, "differs": 2}
+        return sorted(slips, key=lambda slip: (order[slip.kind], all(r.not_run for r in slip.results),
+                                               -len(slip.results)))
+
+    def chief(self, program):
+        """The slip that fails the most of a program's required cases, or None."""
+        return next((slip for slip in self.slips(program) if slip.kind == "failed"), None)
+
+    def tally(self):
+        """The class's slips that fail programs, each with the programs it
+        spoils, most programs first."""
+        found = {}
+        for program in self.programs:
+            for slip in self.slips(program):
+                if slip.kind == "failed":
+                    found.setdefault(slip_kind(slip.words), (slip.words, []))[1].append(program)
+        return sorted(found.values(), key=lambda entry: -len(entry[1]))
+
+
+# ---------------------------------------------------------------- reports
 
 def plural(number, noun):
     return "%d %s%s" % (number, noun, "" if number == 1 else "s")
 
 
-def report_program(program, results, options, out):
+def group_words(verdicts, group, results):
+    """A group's counts: "reading: 1 passed, 32 failed (not required)"."""
+    results = [result for result in results if result.case.group == group]
+    if not results and verdicts.named:
+        return None
+    counts = verdicts.counts(results)[group]
+    said = "%s: %d passed, %d failed" % (group, counts["passed"], counts["failed"])
+    if counts["differs"]:
+        said += ", %d differ" % counts["differs"]
+    if any(verdicts.mark(result) == "advice" for result in results):
+        said += " (not required)"
+    return said
+
+
+def verdict_words(verdicts, program):
+    failing = [r for r in program.results if verdicts.fails(r)]
+    required = [r for r in program.results if verdicts.is_required(r.case)]
+    if not failing:
+        return "passed (required: %s)" % verdicts.required_words()
+    return "failed (required: %s; %d of %s failed)" % (
+        verdicts.required_words(), len(failing), plural(len(required), "required case"))
+
+
+SLIP_HEADS = {"failed": "FAILED", "advice": "ADVICE (a group not required), failed",
+              "differs": "differs from matrix-search's own choice"}
+
+
+def report_slip(slip, out):
+    names = slip.names
+    shown = ", ".join(names[:12]) + (", and %d more" % (len(names) - 12) if len(names) > 12 else "")
+    print("%s %s (%d): %s" % (SLIP_HEADS[slip.kind], "case" if len(names) == 1 else "cases", len(names), shown),
+          file=out)
+    first = slip.results[0]
+    print("  " + first.slip, file=out)
+    if slip.kind == "differs":
+        print("  (%s: %s; another program may choose otherwise)" % (first.case.name, first.case.why), file=out)
+    if first.details:
+        print("  in %s:" % first.case.name, file=out)
+        for detail in first.details:
+            print("    " + detail, file=out)
+    if first.run and first.run.error_size and first.case.group != "typed":
+        size = first.run.error_size
+        print("    standard error (%d bytes%s):" % (size, ", the first %d" % SHOWN if size > SHOWN else ""), file=out)
+        for line in first.run.error.decode("utf-8", "backslashreplace").rstrip("\n").split("\n")[-8:]:
+            print("      " + (line if len(line) <= 160 else line[:160] + "..."), file=out)
+    print(file=out)
+
+
+def report_program(verdicts, program, out):
     """The report on one program: each slip once, with the cases it spoils."""
-    slips = {}
-    named = set(options.case)
-    for result in results:
-        if not result.passed:
-            slips.setdefault((verdict(result, named) == "differs", slip_kind(result.slip)), []).append(result)
-    for (choice, slip), spoilt in sorted(slips.items(), key=lambda item: (item[0][0], GROUPS.index(
-            item[1][0].case.group))):
-        names = [r.case.name for r in spoilt]
-        shown = ", ".join(names[:12]) + (", and %d more" % (len(names) - 12) if len(names) > 12 else "")
-        head = "differs from matrix-search's own choice" if choice else "FAILED"
-        print("%s %s (%d): %s" % (head, "case" if len(names) == 1 else "cases", len(names), shown), file=out)
-        first = spoilt[0]
-        print("  " + first.slip, file=out)
-        if choice:
-            print("  (%s: %s; another program may choose otherwise)" % (first.case.name, first.case.why), file=out)
-        if first.details:
-            print("  in %s:" % first.case.name, file=out)
-            for detail in first.details:
-                print("    " + detail, file=out)
-        if first.run and first.run.error_size and first.case.group != "typed":
-            size = first.run.error_size
-            print("    standard error (%d bytes%s):" % (size, ", the first %d" % SHOWN if size > SHOWN else ""),
-                  file=out)
-            for line in first.run.error.decode("utf-8", "backslashreplace").rstrip("\n").split("\n")[-8:]:
-                print("      " + (line if len(line) <= 160 else line[:160] + "..."), file=out)
-        print(file=out)
+    for slip in verdicts.slips(program):
+        report_slip(slip, out)
+    results = program.results
     typed = [r for r in results if r.case.group == "typed"]
-    if typed and any(r.run and r.run.through_pipes for r in typed):
+    if any(r.run and r.run.through_pipes for r in typed):
         print("typed: answers given through pipes, as %s: whether each prompt was on the screen before the program "
               "waited was not checked" % ("on Windows" if WINDOWS else "for this program"), file=out)
-    counts = tally(results)
-    if typed and not counts["typed"][1] and counts["reading"][1]:
+    counts = verdicts.counts(results)
+    if typed and not counts["typed"]["failed"] and counts["reading"]["failed"]:
         print("the dialogue as typed passes; numbers given otherwise (several on a line, bad input) do not: see the "
               "reading cases", file=out)
-    used = line_breaks(results)
-    if used:
-        print("line breaks: %s" % used, file=out)
+    if program.strays:
+        print("left running after it ended, and stopped by the kit: %s" % ", ".join(program.strays), file=out)
+    if program.line_breaks():
+        print("line breaks: %s" % program.line_breaks(), file=out)
+    print("verdict: %s" % verdict_words(verdicts, program), file=out)
 
 
-def summary(program, results):
-    counts = tally(results)
-    return "%s: %s" % (program, "; ".join("%s: %d passed, %d failed" % (group, *counts[group])
-                                          for group in GROUPS if sum(counts[group])))
+def summary(verdicts, program):
+    """A program's line in a class, and the slip that fails it, at a glance."""
+    counts = verdicts.counts(program.results)
+    lines = ["%s: %s; %s" % (program.name, verdicts.verdict(program), "; ".join(
+        group_words(verdicts, group, program.results) for group in GROUPS if sum(counts[group].values())))]
+    chief = verdicts.chief(program)
+    if chief:
+        others = sum(len(slip.results) for slip in verdicts.slips(program) if slip.kind == "failed") - len(
+            chief.results)
+        lines.append("  why: %s (%s%s)" % (chief.words, plural(len(chief.results), "case"),
+                                          "; %s fail otherwise" % plural(others, "other case") if others else ""))
+    if program.strays:
+        lines.append("  left running after it ended, and stopped by the kit: %s" % ", ".join(program.strays))
+    return lines
+
+
+def report_terminal(verdicts, out):
+    """What the kit says on standard output: one program in full, or a line
+    each for a class; then the verdicts and the counts."""
+    alone = len(verdicts.programs) == 1
+    for program in verdicts.programs:
+        if alone:
+            report_program(verdicts, program, out)
+        else:
+            for line in summary(verdicts, program):
+                print(line, file=out)
+    if not alone:
+        print("programs: %d passed, %d failed (required: %s); each failed case shows when a program is checked "
+              "alone, or in the --html or --junit report" % (
+                  len(verdicts.passed()), len(verdicts.programs) - len(verdicts.passed()),
+                  verdicts.required_words()), file=out)
+    every = [result for program in verdicts.programs for result in program.results]
+    for said in filter(None, (group_words(verdicts, group, every) for group in GROUPS)):
+        print(said, file=out)
+    totals = verdicts.counts(every)
+    total = {outcome: sum(totals[group][outcome] for group in GROUPS) for outcome in OUTCOMES}
+    print("dialogues: %d passed, %d failed%s" % (total["passed"], total["failed"], ", %d differ" % total["differs"]
+                                                   if total["differs"] else ""), file=out)
 
 
 def xml_text(text):
     """Text XML 1.0 can hold: other control characters escaped."""
-    return re.sub("[\x00-\x08\x0b\x0c\x0e-\x1f\ud800-\udfff\ufffe\uffff]", lambda m: "\\x%02x" % ord(m.group()), text)
+    return re.sub("[\x00-\x08\x0b\x0c\x0e-\x1f\ud800-\udfff\ufffe\uffff]",
+                  lambda m: "\\x%02x" % ord(m.group()), text)
 
 
-def write_junit(path, report, named):
+def junit_case(verdicts, suite, program, result):
+    test = ET.SubElement(suite, "testcase", classname=xml_text("%s.%s" % (program.name, result.case.group)),
+                         name=result.case.name)
+    if result.passed:
+        return
+    details = [result.slip] + result.details
+    if result.run and result.run.error_size:
+        details.append("standard error:\n" + result.run.error.decode("utf-8", "backslashreplace"))
+    if verdicts.fails(result):
+        element = ET.SubElement(test, "failure", message=xml_text(result.slip), type=result.case.group)
+    elif verdicts.outcome(result) == "differs":
+        element = ET.SubElement(test, "skipped", message=xml_text(
+            "differs from matrix-search's own choice, which another program may make otherwise: " + result.slip))
+    else:
+        element = ET.SubElement(test, "skipped", message=xml_text(
+            "failed, but the %s group is not required (advice): %s" % (result.case.group, result.slip)))
+    element.text = xml_text("\n".join(details))
+
+
+def write_junit(path, verdicts):
+    """A <testsuite> per program and group; only a case that fails its
+    program is a <failure>, the rest that did not pass are <skipped>."""
     suites = ET.Element("testsuites")
-    for program, results in report:
+    for program in verdicts.programs:
         for group in GROUPS:
-            members = [r for r in results if r.case.group == group]
+            members = [r for r in program.results if r.case.group == group]
             if not members:
                 continue
-            failing = [r for r in members if verdict(r, named) == "fail"]
-            differing = [r for r in members if verdict(r, named) == "differs"]
-            suite = ET.SubElement(suites, "testsuite", name=xml_text("%s: %s" % (program, group)),
-                                  tests=str(len(members)), failures=str(len(failing)), errors="0",
-                                  skipped=str(len(differing)))
+            failing = sum(verdicts.fails(r) for r in members)
+            skipped = sum(not r.passed for r in members) - failing
+            suite = ET.SubElement(suites, "testsuite", name=xml_text("%s: %s" % (program.name, group)),
+                                  tests=str(len(members)), failures=str(failing), errors="0", skipped=str(skipped))
             for result in members:
-                test = ET.SubElement(suite, "testcase", classname=xml_text("%s.%s" % (program, group)),
-                                     name=result.case.name)
-                if result.passed:
-                    continue
-                details = [result.slip] + result.details
-                if result.run and result.run.error_size:
-                    details.append("standard error:\n" + result.run.error.decode("utf-8", "backslashreplace"))
-                if result in differing:
-                    element = ET.SubElement(test, "skipped", message=xml_text(
-                        "differs from matrix-search's own choice, which another program may make otherwise: "
-                        + result.slip))
-                else:
-                    element = ET.SubElement(test, "failure", message=xml_text(result.slip), type=group)
-                element.text = xml_text("\n".join(details))
+                junit_case(verdicts, suite, program, result)
     ET.ElementTree(suites).write(path, encoding="utf-8", xml_declaration=True)
 
 
-# ---------------------------------------------------------------- the class report (HTML, CSV)
+# ---------------------------------------------------------------- reports: the class report (HTML, CSV)
 
 # How much the class report shows of one case's bytes, a side (expected,
 # written, standard error, the dialogue); the characters of a program's
@@ -1416,22 +1601,25 @@ body { margin: 1rem; }
 .vh { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%); white-space: nowrap; }
 .scroll { overflow-x: auto; }
 .legend span { margin-right: 1rem; }
-table.grid { border-collapse: collapse; font-size: .85rem; }
+table.grid { border-collapse: separate; border-spacing: 0; font-size: .85rem; }
 .grid th, .grid td { border: 1px solid #8a8a8a; padding: .15rem .3rem; text-align: center; }
 .grid td { white-space: nowrap; }
-.grid th.program { text-align: left; font-weight: normal; }
+.grid th.who { text-align: left; font-weight: normal; position: sticky; left: 0; z-index: 1; background: #fff;
+               max-width: 14rem; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
 .grid th.case { vertical-align: bottom; font-weight: normal; }
 .grid .name { display: inline-block; writing-mode: vertical-rl; transform: rotate(180deg); white-space: nowrap; }
 .grid .rate { display: block; font-size: .75rem; }
 .grid th.hard { background: #7a0000; color: #fff; font-weight: bold; }
-td.pass, .legend .pass { background: #dcf2dc; color: #0b4f0b; }
-td.fail, .legend .fail { background: #fbd3d3; color: #7a0000; font-weight: bold; }
+td.passed, td.verdict.passed, .legend .passed { background: #dcf2dc; color: #0b4f0b; }
+td.failed, td.verdict.failed, .legend .failed { background: #fbd3d3; color: #7a0000; font-weight: bold; }
+td.advice, .legend .advice { background: #f1e6e6; color: #5a3030; }
 td.differs, .legend .differs { background: #fdebc8; color: #5c3b00; }
 .grid td a { color: inherit; display: block; }
 table.why { border-collapse: collapse; margin-top: .5rem; }
 .why th, .why td { border: 1px solid #8a8a8a; padding: .2rem .4rem; text-align: left; vertical-align: top; }
-.program { break-before: page; page-break-before: always; border-top: 2px solid #444; margin-top: 2rem; }
+section.student { break-before: page; page-break-before: always; border-top: 2px solid #444; margin-top: 2rem; }
 .case { border-left: .4rem solid #7a0000; padding-left: .6rem; margin: 1rem 0; }
+.case.advice { border-left-color: #8a6060; }
 .case.differs { border-left-color: #9a6a00; }
 .slip { font-weight: bold; }
 pre { white-space: pre-wrap; overflow-wrap: anywhere; border: 1px solid #aaa; padding: .4rem; background: #f7f7f7;
@@ -1444,31 +1632,27 @@ kbd { font-weight: bold; text-decoration: underline; }
 .sides > div { min-width: 0; }
 h4 { margin: .6rem 0 .1rem; font-size: 1rem; }
 @media (max-width: 50rem) { .sides { grid-template-columns: 1fr; } }
+@page { size: A4 landscape; margin: 10mm; }
 @media print {
-  body { margin: 0; font-size: 10pt; }
-  .back { display: none; }
-  .sides { grid-template-columns: 1fr; }
+  body { margin: 0; font-size: 9pt; }
+  .back, .more { display: none; }
+  .sides { grid-template-columns: 1fr 1fr; }
   .scroll { overflow: visible; }
-  .grid { font-size: 6.5pt; }
+  .grid { font-size: 5.5pt; }
+  .grid th, .grid td { padding: 0 .1rem; }
+  .grid th.who { position: static; max-width: 9rem; }
+  .grid tr { break-inside: avoid; }
+  pre { font-size: 7.5pt; max-height: none; }
   a { color: inherit; text-decoration: none; }
   td, .legend span, .hard, mark, i { print-color-adjust: exact; -webkit-print-color-adjust: exact; }
   pre { break-inside: auto; }
 }
 """
-REPORT_SYMBOLS = {"pass": "\u2713", "fail": "\u2717", "differs": "\u2260"}
+REPORT_SYMBOLS = {"passed": "\u2713", "failed": "\u2717", "advice": "\u2717", "differs": "\u2260"}
 
 
 def escaped(text):
     return html.escape(str(text), quote=True)
-
-
-def verdict(result, named):
-    """pass, fail or differs: a differing choice fails no one unless named."""
-    if result.passed:
-        return "pass"
-    if result.case.group == "choices" and result.case.name not in named and not result.not_run:
-        return "differs"
-    return "fail"
 
 
 def shown_bytes(data, mark=None, whole=None, segment=False):
@@ -1547,7 +1731,8 @@ def typed_screen(result):
 
 
 def ending_words(result):
-    """How the program's run ended, in words."""
+    """How the program's run ended, in words: a program the kit stopped is
+    never said to have crashed."""
     run = result.run
     said = []
     if run.timed_out:
@@ -1558,50 +1743,60 @@ def ending_words(result):
         said.append("stopped at its limit of processor time")
     if run.waited_early is not None or run.waits_after:
         said.append("stopped while it waited for an answer")
+    if said or run.stopped:
+        return "; ".join(said) or "stopped by the kit"
     crash = crash_words(run.status)
     if crash:
-        said.append("crashed: " + crash)
-    elif run.status is not None:
-        said.append("exit status %d" % run.status)
-    return "; ".join(said) or "no exit status"
+        return "crashed: " + crash
+    return "exit status %d" % run.status if run.status is not None else "how it ended is not known"
 
 
-def case_article(number, index, result, named, depth):
-    """A failed or differing case: `depth` "full" shows the dialogue and the
+CASE_HEADS = {"failed": "failed", "advice": "failed, in a group not required (advice)",
+              "differs": "differs from matrix-search's own choice, which another program may make otherwise"}
+
+
+def case_bytes(case, result):
+    """A case's input or dialogue, then expected against written, then
+    standard error, as HTML."""
+    run, out = result.run, []
+    if case.group == "typed":
+        screen, notes = typed_screen(result)
+        out.append("<h4>The dialogue, as the person would see it (answers typed underlined)</h4>")
+        out.append("<pre>%s</pre>" % screen)
+        out.extend("<p>%s</p>" % escaped(note) for note in notes)
+    else:
+        out.append("<h4>The input given%s</h4>" % (
+            escaped(", then left open (%s)" % case.left_open) if case.left_open else ", then closed"))
+        out.append("<pre>%s</pre>" % shown_bytes(case.given))
+    expected = case.expected.replace(b"\n", b"\r\n") if result.line_break == "CR LF" else case.expected
+    mark = first_difference(expected, bytes(run.written))
+    out.append('<div class="sides"><div><h4>Expected (%d bytes)</h4><pre>%s</pre></div>'
+               % (len(expected), shown_bytes(expected, mark)))
+    out.append('<div><h4>Written (%d bytes)</h4><pre>%s</pre></div></div>'
+               % (run.written_size, shown_bytes(run.written, mark, run.written_size)))
+    if run.error_size:
+        out.append("<h4>Standard error (%d bytes)</h4><pre>%s</pre>"
+                   % (run.error_size, shown_bytes(run.error, whole=run.error_size)))
+    else:
+        out.append("<p>Standard error: empty.</p>")
+    return out
+
+
+def case_article(verdicts, number, index, result, depth):
+    """A case that did not pass: `depth` "full" shows the dialogue and the
     bytes, "short" the explanation alone, "brief" its first line."""
     case, run = result.case, result.run
-    kind = verdict(result, named)
-    head = "failed" if kind == "fail" else "differs from matrix-search's own choice, which another program may " \
-                                          "make otherwise"
+    kind = verdicts.mark(result)
     slip = result.slip or ""
     if depth == "brief" and len(slip) > 100:
         slip = slip[:100] + "\u2026"
     out = ['<article class="case %s" id="p%d-c%d">' % (kind, number, index),
-           "<h3>%s %s (%s): %s</h3>" % (REPORT_SYMBOLS[kind], escaped(case.name), case.group, head),
+           "<h3>%s %s (%s): %s</h3>" % (REPORT_SYMBOLS[kind], escaped(case.name), case.group, CASE_HEADS[kind]),
            "<p>%s</p>" % escaped(case.why), '<p class="slip">%s</p>' % escaped(slip)]
     if result.details and depth != "brief":
         out.append("<pre>%s</pre>" % escaped("\n".join(result.details)))
     if run is not None and depth == "full":
-        if case.group == "typed":
-            screen, notes = typed_screen(result)
-            out.append("<h4>The dialogue, as the person would see it (answers typed underlined)</h4>")
-            out.append("<pre>%s</pre>" % screen)
-            out.extend("<p>%s</p>" % escaped(note) for note in notes)
-        else:
-            out.append("<h4>The input given%s</h4>" % (
-                escaped(", then left open (%s)" % case.left_open) if case.left_open else ", then closed"))
-            out.append("<pre>%s</pre>" % shown_bytes(case.given))
-        expected = case.expected.replace(b"\n", b"\r\n") if result.line_break == "CR LF" else case.expected
-        mark = first_difference(expected, bytes(run.written))
-        out.append('<div class="sides"><div><h4>Expected (%d bytes)</h4><pre>%s</pre></div>'
-                   % (len(expected), shown_bytes(expected, mark)))
-        out.append('<div><h4>Written (%d bytes)</h4><pre>%s</pre></div></div>'
-                   % (run.written_size, shown_bytes(run.written, mark, run.written_size)))
-        if run.error_size:
-            out.append("<h4>Standard error (%d bytes)</h4><pre>%s</pre>"
-                       % (run.error_size, shown_bytes(run.error, whole=run.error_size)))
-        else:
-            out.append("<p>Standard error: empty.</p>")
+        out.extend(case_bytes(case, result))
     if run is not None:
         out.append("<p>How it ended: %s.</p>" % escaped(ending_words(result)))
     if run is not None and depth != "full":
@@ -1611,152 +1806,243 @@ def case_article(number, index, result, named, depth):
     return "".join(out)
 
 
-def program_cases(number, results, named):
-    """The articles of a program's failed and differing cases, in case
-    order: in full while REPORT_PROGRAM characters last, then their
-    explanations while REPORT_SECTION lasts, then their first lines; the
-    first case of each slip first."""
+def program_cases(verdicts, number, results):
+    """The articles of a program's cases that did not pass, in case order:
+    in full while REPORT_PROGRAM characters last, then their explanations
+    while REPORT_SECTION lasts, then their first lines; the first case of
+    each slip first, and only those printed."""
     failed = [index for index, result in enumerate(results) if not result.passed]
     slips = {}
     for index in failed:
-        slips.setdefault(results[index].slip, index)
+        slips.setdefault(slip_kind(results[index].slip), index)
     firsts = sorted(slips.values())
     articles, used = {}, 0
     order = firsts + [index for index in failed if index not in firsts]
     for place, index in enumerate(order):
         # Room kept for the brief articles of the cases still to come.
         room = REPORT_SECTION - used - REPORT_BRIEF * (len(order) - place - 1)
-        for depth, limit in (("full", min(room, REPORT_PROGRAM - used)), ("short", room), ("brief", None)):
-            article = case_article(number, index, results[index], named, depth) if limit is None or limit > 0 else ""
+        limits_ = (("full", min(room, REPORT_PROGRAM - used)), ("short", room), ("brief", None))
+        if index not in firsts:
+            limits_ = limits_[1:]  # a slip's other cases, on the screen alone
+        for depth, limit in limits_:
+            article = case_article(verdicts, number, index, results[index], depth) \
+                if limit is None or limit > 0 else ""
             if article and (limit is None or len(article) <= limit):
                 break
+        if index not in firsts:
+            article = article.replace('<article class="case ', '<article class="more case ', 1)
         used += len(article)
         articles[index] = article
     return [articles[index] for index in failed]
 
 
-def counts_words(results):
-    counts = tally(results)
-    return "; ".join("%s: %d passed, %d %s" % (group, counts[group][0], counts[group][1],
-                                                 "differ" if group == "choices" else "failed")
-                     for group in GROUPS if sum(counts[group]))
-
-
-def class_report(report, named):
-    """The class report: one page, self-contained, that runs nothing."""
-    cases = [result.case for result in report[0][1]] if report else []
-    groups = [group for group in GROUPS if any(case.group == group for case in cases)]
+def report_head(verdicts, cases):
     style_hash = base64.b64encode(hashlib.sha256(REPORT_STYLE.encode("utf-8")).digest()).decode()
     policy = "default-src 'none'; style-src 'sha256-%s'; base-uri 'none'; form-action 'none'" % style_hash
-    out = ['<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n',
-           '<meta http-equiv="Content-Security-Policy" content="%s">\n' % policy,
-           '<meta name="viewport" content="width=device-width, initial-scale=1">\n',
-           "<title>matrix-search: the class report, %d programs</title>\n" % len(report),
-           "<style>%s</style>\n</head>\n<body>\n<main>\n" % REPORT_STYLE,
-           '<h1 id="grid">matrix-search: the class report</h1>\n',
-           "<p>%d programs, %d cases each, checked by matrix-search-check %s on %s. A differing choice fails no "
-           "one.</p>\n" % (len(report), len(cases), escaped(VERSION), time.strftime("%Y-%m-%d %H:%M")),
-           '<p class="legend"><span class="pass">%s passed</span> <span class="fail">%s failed</span> '
-           '<span class="differs">%s differs from matrix-search\'s own choice</span> '
-           "<span>! fewer than half the class passed</span></p>\n" % (
-               REPORT_SYMBOLS["pass"], REPORT_SYMBOLS["fail"], REPORT_SYMBOLS["differs"]),
-           '<div class="scroll" role="region" aria-label="Every program\'s cases" tabindex="0">\n'
-           '<table class="grid">\n<caption class="vh">Each program\'s cases: passed, failed or differing; '
-           "each column with the share of the class that passed</caption>\n<thead>\n<tr>"
-           '<th scope="col" rowspan="2">Program</th>']
+    count = len(verdicts.programs)
+    return ['<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n',
+            '<meta http-equiv="Content-Security-Policy" content="%s">\n' % policy,
+            '<meta name="viewport" content="width=device-width, initial-scale=1">\n',
+            "<title>matrix-search: the class report, %d programs</title>\n" % count,
+            "<style>%s</style>\n</head>\n<body>\n<main>\n" % REPORT_STYLE,
+            '<h1 id="grid">matrix-search: the class report</h1>\n',
+            "<p>%d programs, %d cases each, checked by matrix-search-check %s on %s: %d passed, %d failed. A program "
+            "passes when every case of the required groups (%s) passes; the other groups are advice, and a "
+            "differing choice fails no one.</p>\n" % (
+                count, len(cases), escaped(VERSION), time.strftime("%Y-%m-%d %H:%M"), len(verdicts.passed()),
+                count - len(verdicts.passed()), escaped(verdicts.required_words())),
+            '<p class="legend"><span class="passed">%s passed</span> <span class="failed">%s failed</span> '
+            '<span class="advice">%s failed, not required</span> '
+            '<span class="differs">%s differs from matrix-search\'s own choice</span> '
+            "<span>! fewer than half of the programs that pass %s pass it</span></p>\n" % (
+                REPORT_SYMBOLS["passed"], REPORT_SYMBOLS["failed"], REPORT_SYMBOLS["advice"],
+                REPORT_SYMBOLS["differs"], escaped(first_case(cases).name if first_case(cases) else "any case"))]
+
+
+def first_case(cases):
+    """The case every program runs first (Example, or TypedExample)."""
+    return next((case for case in cases if case.name == "Example"), None) or next(
+        (case for case in cases if case.name == "TypedExample"), None)
+
+
+def hard_cases(verdicts, cases):
+    """The required cases that fewer than half of the programs that pass the
+    first case pass: a hard lesson, or a common slip."""
+    first = first_case(cases)
+    index = cases.index(first) if first else None
+    able = [program for program in verdicts.programs if index is None or program.results[index].passed]
+    return {case.name for column, case in enumerate(cases) if verdicts.is_required(case) and able
+            and 2 * sum(program.results[column].passed for program in able) < len(able)}
+
+
+def grid_head(verdicts, cases, groups):
+    hard = hard_cases(verdicts, cases)
+    out = ['<div class="scroll" role="region" aria-label="Every program\'s cases" tabindex="0">\n'
+           '<table class="grid">\n<caption class="vh">Each program\'s verdict and cases: passed, failed or '
+           "differing; each column with the share of the class that passed</caption>\n<thead>\n<tr>"
+           '<th scope="col" rowspan="2" class="who">Program</th><th scope="col" rowspan="2">Verdict</th>']
     out += ['<th scope="col" rowspan="2">%s passed</th>' % group for group in groups]
-    out += ['<th scope="colgroup" colspan="%d">%s</th>' % (sum(case.group == group for case in cases), group)
-            for group in groups]
+    out += ['<th scope="colgroup" colspan="%d">%s%s</th>' % (
+        sum(case.group == group for case in cases), group, "" if group in verdicts.required else " (advice)")
+        for group in groups]
     out.append("</tr>\n<tr>")
-    for index, case in enumerate(cases):
-        passed = sum(results[index].passed for _, results in report)
-        hard = 2 * passed < len(report) and case.group != "choices"
+    for column, case in enumerate(cases):
+        passed = sum(program.results[column].passed for program in verdicts.programs)
+        flag = case.name in hard
         out.append('<th scope="col" class="case%s" title="%s: %s"><span class="name">%s</span>'
-                   '<span class="rate">%s%d%%</span>%s</th>' % (
-                       " hard" if hard else "", escaped(case.name), escaped(case.why), escaped(case.name),
-                       "!" if hard else "", round(100 * passed / len(report)),
-                       '<span class="vh"> passed; fewer than half the class</span>' if hard else
-                       '<span class="vh"> passed</span>'))
+                   '<span class="rate">%s%d%%</span><span class="vh"> passed%s</span></th>' % (
+                       " hard" if flag else "", escaped(case.name), escaped(case.why), escaped(case.name),
+                       "!" if flag else "", round(100 * passed / len(verdicts.programs)),
+                       "; a hard case" if flag else ""))
     out.append("</tr>\n</thead>\n<tbody>\n")
-    for number, (program, results) in enumerate(report, 1):
-        counts = tally(results)
-        out.append('<tr><th scope="row" class="program"><a href="#p%d">%s</a></th>' % (number, escaped(program)))
-        out += ['<td>%d of %d</td>' % (counts[group][0], sum(counts[group])) for group in groups]
-        for index, result in enumerate(results):
-            kind = verdict(result, named)
-            words_ = "%s: %s" % (result.case.name, "not run" if result.not_run else {
-                "pass": "passed", "fail": "failed", "differs": "differs"}[kind])
+    return out
+
+
+CELL_WORDS = {"passed": "passed", "failed": "failed", "advice": "failed, not required", "differs": "differs"}
+
+
+def grid(verdicts, cases):
+    """The class at a glance: a row per program, a column per case, the
+    cases grouped as their bands say."""
+    groups = [group for group in GROUPS if any(case.group == group for case in cases)]
+    out = grid_head(verdicts, cases, groups)
+    for number, program in enumerate(verdicts.programs, 1):
+        counts = verdicts.counts(program.results)
+        said = verdicts.verdict(program)
+        out.append('<tr><th scope="row" class="who" title="%s"><a href="#p%d">%s</a></th><td class="verdict %s">%s</td>' % (
+            escaped(program.name), number, escaped(program.name), said, said))
+        out += ['<td>%d of %d</td>' % (counts[group]["passed"], sum(counts[group].values())) for group in groups]
+        for index, result in enumerate(program.results):
+            kind = verdicts.mark(result)
+            words_ = "%s: %s" % (result.case.name, "not run" if result.not_run else CELL_WORDS[kind])
             cell = '%s<span class="vh">%s</span>' % (REPORT_SYMBOLS[kind], escaped(words_))
-            if kind != "pass":
+            if kind != "passed":
                 cell = '<a href="#p%d-c%d" title="%s">%s</a>' % (number, index, escaped(words_), cell)
             out.append('<td class="%s">%s</td>' % (kind, cell))
         out.append("</tr>\n")
     out.append("</tbody>\n</table>\n</div>\n")
-    failing = [(number, program, chief_slips(results, named)) for number, (program, results) in enumerate(report, 1)]
-    failing = [entry for entry in failing if entry[2]]
+    return out
+
+
+def why_tables(verdicts):
+    """Who failed and why; the slips across the class; the advice."""
+    numbered = list(enumerate(verdicts.programs, 1))
+    failing = [(number, program, verdicts.chief(program)) for number, program in numbered
+               if verdicts.verdict(program) == "failed"]
+    out = []
     if failing:
-        out.append('<h2 id="why">Who failed, and why</h2>\n<table class="why" id="why-table">\n<thead><tr><th scope="col">Program'
-                   '</th><th scope="col">The slip that spoils the most cases</th><th scope="col">Cases</th>'
-                   '<th scope="col">Other slips</th></tr></thead>\n<tbody>\n')
-        for number, program, slips in failing:
+        out.append('<h2 id="why">Who failed, and why</h2>\n<table class="why" id="why-table">\n<thead><tr>'
+                   '<th scope="col">Program</th><th scope="col">The slip that spoils the most required cases</th>'
+                   '<th scope="col">Cases</th><th scope="col">Other slips</th></tr></thead>\n<tbody>\n')
+        for number, program, chief in failing:
+            others = sum(slip.kind == "failed" for slip in verdicts.slips(program)) - 1
             out.append('<tr><th scope="row"><a href="#p%d">%s</a></th><td>%s</td><td>%d</td><td>%d</td></tr>\n' % (
-                number, escaped(program), escaped(slips[0][0]), len(slips[0][1]), len(slips) - 1))
+                number, escaped(program.name), escaped(chief.words), len(chief.results), others))
         out.append("</tbody>\n</table>\n")
-    for number, (program, results) in enumerate(report, 1):
-        out.append('<section class="program" id="p%d" aria-labelledby="p%d-h">\n<h2 id="p%d-h">%s</h2>\n'
-                   % (number, number, number, escaped(program)))
-        out.append("<p>%s.</p>\n" % escaped(counts_words(results)))
-        passed = [result.case.name for result in results if result.passed]
-        out.append("<p>Passed (%d): %s.</p>\n" % (len(passed), escaped(", ".join(passed)) or "none"))
-        out.extend(program_cases(number, results, named))
-        out.append("</section>\n")
+        out.append('<h2 id="tally">The slips across the class</h2>\n<table class="why" id="tally-table">\n<thead><tr>'
+                   '<th scope="col">Slip</th><th scope="col">Programs it fails</th><th scope="col">Which</th>'
+                   "</tr></thead>\n<tbody>\n")
+        for words_, programs in verdicts.tally():
+            out.append("<tr><td>%s</td><td>%d</td><td>%s</td></tr>\n" % (
+                escaped(words_), len(programs), escaped(", ".join(program.name for program in programs))))
+        out.append("</tbody>\n</table>\n")
+    advice = [(number, program, [slip for slip in verdicts.slips(program) if slip.kind == "advice"])
+              for number, program in numbered]
+    advice = [entry for entry in advice if entry[2]]
+    if advice:
+        out.append('<h2 id="advice">Advice: what the groups not required show</h2>\n<table class="why">\n<thead><tr>'
+                   '<th scope="col">Program</th><th scope="col">The slip that spoils the most of those cases</th>'
+                   '<th scope="col">Cases</th><th scope="col">Other slips</th></tr></thead>\n<tbody>\n')
+        for number, program, slips in advice:
+            out.append('<tr><th scope="row"><a href="#p%d">%s</a></th><td>%s</td><td>%d</td><td>%d</td></tr>\n' % (
+                number, escaped(program.name), escaped(slips[0].words), len(slips[0].results), len(slips) - 1))
+        out.append("</tbody>\n</table>\n")
+    return out
+
+
+def counts_words(verdicts, results):
+    counts = verdicts.counts(results)
+    return "; ".join(group_words(verdicts, group, results) for group in GROUPS if sum(counts[group].values()))
+
+
+def program_section(verdicts, number, program):
+    """A program's own section: it prints on pages of its own, to hand back."""
+    out = ['<section class="student" id="p%d" aria-labelledby="p%d-h">\n<h2 id="p%d-h">%s</h2>\n'
+           % (number, number, number, escaped(program.name)),
+           "<p>Verdict: %s.</p>\n" % escaped(verdict_words(verdicts, program)),
+           "<p>%s.</p>\n" % escaped(counts_words(verdicts, program.results))]
+    if program.strays:
+        out.append("<p>Left running after it ended, and stopped by the kit: %s.</p>\n" % escaped(
+            ", ".join(program.strays)))
+    passed = [result.case.name for result in program.results if result.passed]
+    out.append("<p>Passed (%d): %s.</p>\n" % (len(passed), escaped(", ".join(passed)) or "none"))
+    out.extend(program_cases(verdicts, number, program.results))
+    out.append("</section>\n")
+    return out
+
+
+def class_report(verdicts):
+    """The class report: one page, self-contained, that runs nothing."""
+    cases = [result.case for result in verdicts.programs[0].results] if verdicts.programs else []
+    out = report_head(verdicts, cases) + grid(verdicts, cases) + why_tables(verdicts)
+    for number, program in enumerate(verdicts.programs, 1):
+        out += program_section(verdicts, number, program)
     out.append("</main>\n</body>\n</html>\n")
     return "".join(out)
 
 
-def write_html(path, report, named):
+def write_html(path, verdicts):
     # newline="\n": the style's hash is of its bytes as written, LF alone.
     with open(path, "w", encoding="utf-8", newline="\n") as f:
-        f.write(class_report(report, named))
+        f.write(class_report(verdicts))
 
 
-def write_csv(path, report):
-    """A gradebook: a row per program, its counts per group, then 1 or 0 a case."""
-    cases = [result.case.name for result in report[0][1]] if report else []
+# A gradebook's cell for a case.
+CSV_CELLS = {"passed": 1, "failed": 0, "advice": 0, "differs": "differs"}
+
+
+def write_csv(path, verdicts):
+    """A gradebook: a row per program, its verdict, its counts per group,
+    then a cell a case: 1 passed, 0 failed, "differs" for a differing choice."""
+    cases = [result.case.name for result in verdicts.programs[0].results] if verdicts.programs else []
+    columns = [(group, outcome) for group in GROUPS for outcome in OUTCOMES if outcome != "differs" or
+               group == "choices"]
     with open(path, "w", encoding="utf-8-sig", newline="") as f:
         writer = csv.writer(f)
-        writer.writerow(["program"] + ["%s_%s" % (group, kind) for group in GROUPS for kind in ("passed", "failed")]
+        writer.writerow(["program", "verdict"] + ["%s_%s" % (group, COUNTED[outcome]) for group, outcome in columns]
                         + cases)
-        for program, results in report:
-            counts = tally(results)
+        for program in verdicts.programs:
+            counts = verdicts.counts(program.results)
             # A spreadsheet takes a cell that starts with = + - @ for a formula.
-            name = "'" + program if program[:1] in ("=", "+", "-", "@", "\t", "\r") else program
-            writer.writerow([name] + [counts[group][kind] for group in GROUPS for kind in (0, 1)]
-                            + [1 if result.passed else 0 for result in results])
+            name = "'" + program.name if program.name[:1] in ("=", "+", "-", "@", "\t", "\r") else program.name
+            writer.writerow([name, verdicts.verdict(program)] + [counts[g][o] for g, o in columns]
+                            + [CSV_CELLS[verdicts.mark(result)] for result in program.results])
 
 
 # ---------------------------------------------------------------- the command
 
-def parse(arguments, cases):
+def make_parser(cases):
     parser = argparse.ArgumentParser(
         prog=os.path.basename(sys.argv[0]), formatter_class=argparse.RawDescriptionHelpFormatter,
         description="Checks programs with matrix-search's dialogue against its table: %s.\n%s"
         % (", ".join("%d %s" % (sum(c.group == g for c in cases), g) for g in GROUPS),
            __doc__[__doc__.index("The cases come"):__doc__.index("Exit status")].rstrip()),
-        epilog="Exit status: 0 when no typed or reading case failed, 1 when one did (or a case named with "
-               "--case), 2 for a mistake in the command, 130 when stopped.")
+        epilog=__doc__[__doc__.index("Exit status"):].strip())
     parser.add_argument("programs", nargs="*", metavar="PROGRAM",
                         help="a program to check: a source (.c, .cpp, .java, .py, .js), a folder with one, or a "
                              "program to run, under --launcher if given")
     parser.add_argument("--launcher", metavar="CMD",
                         help="the command that runs each program, such as wine, node or 'java -jar'")
+    parser.add_argument("--require", default="typed", metavar="GROUP[,GROUP]",
+                        help="the groups whose every case a program must pass: typed (the default), reading, or "
+                             "both (typed,reading); the others are advice, and choices never count")
     newline = parser.add_mutually_exclusive_group()
     newline.add_argument("--crlf", dest="line_break", action="store_const", const="crlf", default="either",
                          help="require CR LF line breaks (by default LF or CR LF, one of them throughout)")
     newline.add_argument("--lf", dest="line_break", action="store_const", const="lf",
                          help="require LF line breaks")
     only = parser.add_mutually_exclusive_group()
-    only.add_argument("--typed", action="store_true", help="check the typed group alone, for line-based programs")
+    only.add_argument("--typed", action="store_true", help="check the typed group alone")
     only.add_argument("--no-choices", action="store_true", help="leave out the choices group")
     parser.add_argument("--case", action="append", default=[], metavar="NAME",
                         help="run this case only (repeatable); it fails the program whatever its group")
@@ -1768,8 +2054,14 @@ def parse(arguments, cases):
     parser.add_argument("--html", metavar="FILE",
                         help="also write the class report to FILE: one page, each program's cases at a glance")
     parser.add_argument("--csv", metavar="FILE",
-                        help="also write a gradebook to FILE: a row per program, its counts, 1 or 0 a case")
+                        help="also write a gradebook to FILE: a row per program, its verdict, its counts, a cell "
+                             "a case")
     parser.add_argument("--list", action="store_true", help="list the cases, each with its group and why, and stop")
+    return parser
+
+
+def parse(arguments, cases):
+    parser = make_parser(cases)
     options = parser.parse_args(arguments)
     if not options.timeout > 0:
         parser.error("--timeout %g: give the seconds a case may run, such as 5 or 0.5" % options.timeout)
@@ -1777,10 +2069,19 @@ def parse(arguments, cases):
         parser.error("name at least one PROGRAM")
     if options.memory < 0:
         parser.error("--memory %d: give the MiB a case may use, such as 1024, or 0 for no limit" % options.memory)
+    options.require = tuple(group.strip() for group in options.require.split(",") if group.strip())
+    for group in options.require:
+        if group not in GROUPS[:2]:
+            parser.error("--require %s: the groups a program may be required to pass are typed and reading" % group)
+    if not options.require or "reading" in options.require and options.typed:
+        parser.error("--require %s: name typed, reading or both, and not reading with --typed"
+                     % ",".join(options.require))
     # Paths given relative to where the kit started, made absolute: each
     # program runs in a folder of its own.
     options.launcher = [os.path.abspath(word) if os.sep in word and os.path.exists(word) else word
                         for word in words(options.launcher)] if options.launcher else []
+    if options.launcher and not shutil.which(options.launcher[0]):
+        parser.error("--launcher %s: no such program" % options.launcher[0])
     names = [case.name for case in cases]
     for name in options.case:
         if name not in names:
@@ -1801,18 +2102,55 @@ def interrupt(number, frame):
     raise KeyboardInterrupt
 
 
+def chosen_cases(cases, options):
+    """The cases to run, grouped as every report shows them."""
+    chosen = [case for case in cases if case.name in options.case or not options.case and (
+        case.group == "typed" or not options.typed) and not (options.no_choices and case.group == "choices")]
+    return sorted(chosen, key=lambda case: GROUPS.index(case.group))
+
+
+def check(options, cases):
+    """Builds and checks every program: the verdicts, or None when stopped."""
+    builds = Folder()
+    try:
+        commands = prepare(options.programs, options.launcher, options, builds.__enter__())
+        outcome = check_all(commands, cases, options)
+    except KeyboardInterrupt:
+        print("stopped before the end, with every program it had started", file=sys.stderr)
+        return None
+    finally:
+        builds.__exit__()
+        for path in Folder.left:
+            shutil.rmtree(path, ignore_errors=True)
+    programs = [Program(name, results) for name, results in zip(options.programs, outcome)]
+    return Verdicts(programs, options.require, options.case)
+
+
+def report(verdicts, options):
+    """Every report asked for; the files whatever becomes of the terminal."""
+    try:
+        report_terminal(verdicts, sys.stdout)
+        sys.stdout.flush()
+    except BrokenPipeError:
+        # The report's reader went (| head): nothing more to say to it, and
+        # the status stays what the cases made it.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+    finally:
+        if options.junit:
+            write_junit(options.junit, verdicts)
+        if options.html:
+            write_html(options.html, verdicts)
+        if options.csv:
+            write_csv(options.csv, verdicts)
+
+
 def main(arguments):
     # Whatever a program writes, the report is written: bytes that the
     # output's encoding cannot hold are escaped, never a crash.
     for stream in (sys.stdout, sys.stderr):
         if hasattr(stream, "reconfigure"):
             stream.reconfigure(errors="backslashreplace")
-    # Waits need children reported: a parent may leave SIGCHLD ignored.
-    if hasattr(signal, "SIGCHLD"):
-        signal.signal(signal.SIGCHLD, signal.SIG_DFL)
-        signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGCHLD, signal.SIGPIPE})
-    if hasattr(signal, "SIGTERM"):
-        signal.signal(signal.SIGTERM, interrupt)
+    settle_signals(interrupt)
     cases = load_table()
     options = parse(arguments, cases)
     if options.list:
@@ -1820,65 +2158,18 @@ def main(arguments):
             print("%-32s %-8s %s%s" % (case.name, case.group, case.why,
                                        " (input left open: %s)" % case.left_open if case.left_open else ""))
         return 0
-    chosen = [case for case in cases if case.name in options.case or not options.case and (
-        case.group == "typed" or not options.typed) and not (options.no_choices and case.group == "choices")]
-    builds = Folder()
-    try:
-        commands = prepare(options.programs, options.launcher, options, builds.__enter__())
-        outcome = check_all(commands, chosen, options)
-    except Mistake as mistake:
-        print("error: %s" % mistake, file=sys.stderr)
-        return 2
-    except KeyboardInterrupt:
-        print("stopped before the end, with every program it had started", file=sys.stderr)
+    verdicts = check(options, chosen_cases(cases, options))
+    if verdicts is None:
         return 130
-    finally:
-        builds.__exit__()
-        for path in Folder.left:
-            shutil.rmtree(path, ignore_errors=True)
-    report = list(zip(options.programs, outcome))
-    totals = tally([r for _, results in report for r in results])
-    passed = sum(counts[0] for counts in totals.values())
-    failed = any(fails(results, set(options.case)) for _, results in report)
-    status = 1 if failed or not passed else 0
-    try:
-        out = sys.stdout
-        for program, results in report:
-            if len(report) == 1:
-                report_program(program, results, options, out)
-            else:
-                print(summary(program, results), file=out)
-                # Who failed and why, at a glance: the slip that spoils the most cases.
-                slips = chief_slips(results, set(options.case))
-                if slips:
-                    words_, names = slips[0]
-                    others = sum(len(other) for _, other in slips[1:])
-                    print("  why: %s (%s%s)" % (words_, plural(len(names), "case"),
-                                                 "; %s fail otherwise" % plural(others, "other case") if others else ""),
-                          file=out)
-        if len(report) > 1:
-            print("%d programs; each failed case shows when a program is checked alone, or in the --html or --junit "
-                  "report" % len(report), file=out)
-        for group in GROUPS:
-            if sum(totals[group]) or not options.case:
-                print("%s: %d passed, %d failed" % (group, *totals[group]), file=out)
-        print("dialogues: %d passed, %d failed" % (passed, sum(counts[1] for counts in totals.values())), file=out)
-        out.flush()
-    except BrokenPipeError:
-        # The report's reader went (| head): nothing more to say to it, and
-        # the status stays what the cases made it.
-        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
-    finally:
-        if options.junit:
-            write_junit(options.junit, report, set(options.case))
-        if options.html:
-            write_html(options.html, report, set(options.case))
-        if options.csv:
-            write_csv(options.csv, report)
-    return status
+    report(verdicts, options)
+    return verdicts.status()
 
 
 if __name__ == "__main__":
+    # Refused at once: an older Python runs the kit, but not as it must.
+    if sys.version_info < (3, 9):
+        sys.stderr.write("error: the kit needs Python 3.9 or later; this is Python %d.%d\n" % sys.version_info[:2])
+        sys.exit(2)
     try:
         sys.exit(main(sys.argv[1:]))
     except BrokenPipeError:
@@ -1888,4 +2179,4 @@ if __name__ == "__main__":
     except Exception:  # noqa: BLE001 (a fault of the kit's own still ends with a status it documents)
         traceback.print_exc()
         print("error: the kit itself failed (above); please report it", file=sys.stderr)
-        sys.exit(2)
+        sys.exit(3)

@@ -75,31 +75,44 @@ def test_the_kit_is_python_3_9_and_the_standard_library_alone():
     assert imported <= set(sys.stdlib_module_names)
 
 
-def python_3_9():
-    """An interpreter that reports Python 3.9: on PATH, or under pyenv's versions
-    (whose shim may exit 127 where no version is chosen)."""
-    candidates = [shutil.which("python3.9")] + sorted(glob.glob(os.path.expanduser("~/.pyenv/versions/3.9*/bin/python3.9")))
+def python_at(version):
+    """An interpreter that reports Python `version`: the one MATRIX_SEARCH_PYTHON39 (say) names, one on PATH,
+    or one of pyenv's versions (whose shim may exit 127 where no version is chosen). Under CI it must be
+    there: .ci/run names it."""
+    pyenv = os.environ.get("PYENV_ROOT") or os.path.expanduser("~/.pyenv")
+    candidates = [os.environ.get("MATRIX_SEARCH_PYTHON" + version.replace(".", "")), shutil.which("python" + version)]
+    candidates += sorted(glob.glob(os.path.join(pyenv, "versions", version + ".*", "bin", "python" + version)))
     for candidate in filter(None, candidates):
         try:
             said = subprocess.run([candidate, "--version"], capture_output=True, text=True, timeout=10).stdout
         except OSError:
             continue
-        if said.startswith("Python 3.9"):
+        if said.startswith("Python %s." % version):
             return candidate
-    return None
+    if os.environ.get("CI"):
+        pytest.fail("no interpreter here reports Python %s, which CI runs this test with" % version)
+    pytest.skip("no interpreter here reports Python %s" % version)
 
 
-@pytest.mark.skipif(not python_3_9(), reason="no interpreter here reports Python 3.9")
 def test_the_kit_runs_under_python_3_9(tmp_path):
-    done = subprocess.run([python_3_9(), str(KIT), *UNBOUNDED, "--case", "TypedExample", "--case", "Example", "--case",
-                           "ElevenRows", str(PROGRAM)], cwd=tmp_path, capture_output=True, text=True, timeout=60)
+    done = subprocess.run([python_at("3.9"), str(KIT), *UNBOUNDED, "--case", "TypedExample", "--case", "Example",
+                           "--case", "ElevenRows", str(PROGRAM)], cwd=tmp_path, capture_output=True, text=True,
+                          timeout=60)
     assert (done.returncode, done.stderr) == (0, "")
     assert done.stdout.splitlines()[-4:] == closing((1, 0), (1, 0), (1, 0))
 
 
+def test_an_older_python_is_refused_at_once_naming_3_9(tmp_path):
+    done = subprocess.run([python_at("3.8"), str(KIT), fixture("exits_one.py")], cwd=tmp_path, capture_output=True,
+                          text=True, timeout=60)
+    assert (done.returncode, done.stdout) == (2, "")
+    assert done.stderr == "error: the kit needs Python 3.9 or later; this is Python 3.8\n"
+
+
 def test_list_names_every_case_of_the_table_and_a_typed_one_per_dialogue():
     cases = listed(KIT)
-    table = [(row["name"], row["group"]) for row in TABLE]
+    # In the order of their groups, as every report shows them.
+    table = sorted(((row["name"], row["group"]) for row in TABLE), key=lambda case: case[1] == "choices")
     assert [case for case in cases if case[1] != "typed"] == table
     typed = [name for name, group in cases if group == "typed"]
     assert typed and all(name.startswith("Typed") and (name[5:], "reading") in table for name in typed)
@@ -115,7 +128,7 @@ def test_a_correct_program_passes_every_case(tmp_path, program):
     status, output, errors = kit(tmp_path, *UNBOUNDED, program)
     assert (status, errors) == (0, "")
     total = counts("typed", "reading", "choices")
-    assert output.splitlines()[-5:] == ["line breaks: LF"] + closing(
+    assert output.splitlines()[-6:] == ["line breaks: LF", "verdict: passed (required: typed)"] + closing(
         (total["typed"], 0), (total["reading"], 0), (total["choices"], 0))
 
 
@@ -133,22 +146,26 @@ def test_sources_as_handed_in_are_built_and_one_that_does_not_compile_fails_alon
     status, output, _ = kit(tmp_path, "--typed", *programs)
     assert status == 1
     typed = counts("typed")["typed"]
-    assert output.splitlines()[:4] == ["%s: typed: %d passed, 0 failed" % (program, typed) for program in programs[:3]] + [
-        "%s: typed: 0 passed, %d failed" % (programs[3], typed)]
+    assert output.splitlines()[:4] == ["%s: passed; typed: %d passed, 0 failed" % (program, typed)
+                                       for program in programs[:3]] + [
+        "%s: failed; typed: 0 passed, %d failed" % (programs[3], typed)]
     status, output, _ = kit(tmp_path, "--typed", programs[3])
     assert "does not compile: " in output and "error: expected initializer before" in output
     assert output.count("the compiler's first lines:") == 1
 
 
 @pytest.mark.parametrize("environment, said", [
-    ({"CC": "no-such-cc"}, "CC=no-such-cc: no such program"),
-    ({"PATH": "/nonexistent"}, "no C compiler on PATH (cc, gcc, clang) nor CC set"),
+    ({"CC": "no-such-cc"}, "CC=no-such-cc: no such program, to build its C source"),
+    ({"PATH": "/nonexistent"}, "no C compiler on PATH (cc, gcc, clang) nor CC set, which its C source needs"),
 ], ids=["CC", "PATH"])
-def test_a_missing_compiler_is_a_mistake_said_once(tmp_path, environment, said):
+def test_a_missing_compiler_fails_the_programs_that_need_it_alone(tmp_path, environment, said):
     environment = dict(environment, **({} if "CC" in environment else {"CC": ""}))
-    status, output, errors = kit(tmp_path, fixture("textbook.c"), fixture("textbook.c"), environment=environment)
-    assert (status, output) == (2, "")
-    assert said in errors and errors.count("error") == 1
+    status, output, errors = kit(tmp_path, "--typed", fixture("textbook.c"), fixture("solution.py"),
+                                 environment=environment)
+    assert (status, errors) == (1, "")
+    lines = output.splitlines()
+    assert lines[0].startswith(fixture("textbook.c") + ": failed;") and said in lines[1]
+    assert lines[2].startswith(fixture("solution.py") + ": passed;")
 
 
 @pytest.mark.parametrize("program, arguments, said", [
@@ -233,10 +250,16 @@ def test_a_line_based_program_passes_typed_and_is_told_where_reading_fails(tmp_p
     status, output, _ = kit(tmp_path, "--typed", fixture("line_based.py"))
     assert status == 0
     assert output.splitlines()[-4:] == closing((total, 0), (0, 0), (0, 0))
+    # Typed alone is required: the reading group's findings are advice.
     status, output, _ = kit(tmp_path, "--no-choices", fixture("line_based.py"))
-    assert status == 1
+    assert status == 0
     assert "the dialogue as typed passes; numbers given otherwise" in output
+    assert "ADVICE (a group not required), failed cases" in output and "FAILED" not in output
     assert "ValueError: invalid literal for int()" in output
+    assert output.splitlines()[-5] == "verdict: passed (required: typed)"
+    status, output, _ = kit(tmp_path, "--no-choices", "--require", "typed,reading", fixture("line_based.py"))
+    assert status == 1
+    assert output.splitlines()[-5].startswith("verdict: failed (required: typed, reading;")
 
 
 def test_a_choice_that_differs_is_shown_but_fails_only_when_named(tmp_path):
@@ -262,8 +285,8 @@ def test_a_slow_starter_passes_beside_programs_that_never_end(tmp_path):
     status, output, _ = kit(tmp_path, *chosen, *programs)
     assert status == 1
     lines = output.splitlines()
-    assert lines[0] == lines[3] == "%s: typed: 2 passed, 0 failed; reading: 4 passed, 0 failed" % programs[0]
-    assert lines[1:3] == ["%s: typed: 0 passed, 2 failed; reading: 0 passed, 4 failed" % programs[1],
+    assert lines[0] == lines[3] == "%s: passed; typed: 2 passed, 0 failed; reading: 4 passed, 0 failed" % programs[0]
+    assert lines[1:3] == ["%s: failed; typed: 0 passed, 2 failed; reading: 0 passed, 4 failed" % programs[1],
                           "  why: timed out: still running after 5 s, before its first prompt; its input was closed "
                           "after its bytes (--timeout S gives each case longer) (1 case; 5 other cases fail otherwise)"]
 
@@ -419,20 +442,45 @@ SOLUTION = fixture("solution.py")
     (["--case", "Exampel", SOLUTION], "--case Exampel: no such case; did you mean Example?"),
     (["--timeout", "0", SOLUTION], "--timeout 0: give the seconds"),
     (["--typed", "--no-choices", SOLUTION], "not allowed with argument"),
-    (["no-such-program"], "no-such-program: no such program"),
-    ([SOLUTION, "./no-such-solution.py"], "./no-such-solution.py: no such program"),
     (["--launcher", "no-such-launcher --flag", SOLUTION], "--launcher no-such-launcher: no such program"),
-    ([str(FIXTURES)], "a folder names a program when it holds one source file"),
-    (["--timeout", "100", fixture("never_ends.py"), str(HERE.parent / "kit" / "dialogues.json")], "cannot start"),
+    (["--require", "choices", SOLUTION], "--require choices: the groups a program may be required to pass"),
+    (["--typed", "--require", "typed,reading", SOLUTION], "--require typed,reading: name typed, reading or both"),
     ([], "name at least one PROGRAM"),
     (["--junit", "/nonexistent/report.xml", SOLUTION], "--junit /nonexistent/report.xml: no folder /nonexistent"),
-], ids=["unknown option", "misspelt case", "no time", "typed and no choices", "missing program", "missing .py",
-        "missing launcher", "a folder", "cannot start", "no program", "report folder missing"])
+], ids=["unknown option", "misspelt case", "no time", "typed and no choices", "missing launcher", "require choices",
+        "require reading with typed", "no program", "report folder missing"])
 def test_command_mistakes_exit_2_before_any_case(tmp_path, arguments, said):
     status, output, errors = kit(tmp_path, *arguments)
     assert (status, output) == (2, "")
     assert said in errors
     assert errors.count("error") == 1
+
+
+def two_sources(tmp_path):
+    """A student's folder with the final source and an older attempt."""
+    folder = tmp_path / "ion"
+    folder.mkdir()
+    shutil.copy(FIXTURES / "textbook.c", folder / "tema.c")
+    shutil.copy(FIXTURES / "solution.py", folder / "tema_veche.py")
+    return str(folder)
+
+
+@pytest.mark.parametrize("program, said", [
+    ("no-such-program", "not checked: no such program"),
+    ("./no-such-solution.py", "not checked: no such program"),
+    (str(FIXTURES), "not checked: its folder holds"),
+    (str(HERE.parent / "kit" / "dialogues.json"), "cannot start: "),
+    (two_sources, "not checked: its folder holds 2 sources, tema.c and tema_veche.py"),
+], ids=["missing program", "missing .py", "a folder of many", "cannot start", "two sources"])
+def test_a_program_that_cannot_be_checked_fails_alone_and_the_class_goes_on(tmp_path, program, said):
+    program = program(tmp_path) if callable(program) else program
+    status, output, errors = kit(tmp_path, "--typed", program, SOLUTION)
+    assert (status, errors) == (1, "")
+    lines = output.splitlines()
+    assert lines[0].startswith(program + ": failed; typed: 0 passed, %d failed" % counts("typed")["typed"])
+    assert lines[1].startswith("  why: " + said), output
+    assert lines[2].startswith(SOLUTION + ": passed;")
+    assert "programs: 1 passed, 1 failed (required: typed)" in output
 
 
 def test_several_programs_give_a_line_each_and_totals_per_group(tmp_path):
@@ -442,8 +490,9 @@ def test_several_programs_give_a_line_each_and_totals_per_group(tmp_path):
     total = counts("typed", "reading")
     lines = output.splitlines()
     right = "typed: %d passed, 0 failed; reading: %d passed, 0 failed" % (total["typed"], total["reading"])
-    assert lines[:2] == ["%s: %s" % (programs[0], right), "%s: %s" % (programs[1], right)]
-    wrong = re.fullmatch(r".*: typed: (\d+) passed, (\d+) failed; reading: (\d+) passed, (\d+) failed", lines[2])
+    assert lines[:2] == ["%s: passed; %s" % (programs[0], right), "%s: passed; %s" % (programs[1], right)]
+    wrong = re.fullmatch(r".*: failed; typed: (\d+) passed, (\d+) failed; reading: (\d+) passed, (\d+) failed "
+                         r"\(not required\)", lines[2])
     assert wrong and int(wrong.group(2)) > 0 and int(wrong.group(4)) > 0
     # Who failed and why, at a glance: the slip that spoils every failed case.
     failed = int(wrong.group(2)) + int(wrong.group(4))
@@ -462,11 +511,14 @@ def test_junit_reports_each_group_apart(tmp_path):
     assert [suite.get("name") for suite in suites] == ["%s: %s" % (p, g) for p in programs for g in total]
     assert [(int(s.get("tests")), int(s.get("failures")), int(s.get("skipped"))) for s in suites] == [
         (total["typed"], 0, 0), (total["reading"], 0, 0), (total["choices"], 0, 0),
-        (total["typed"], total["typed"], 0), (total["reading"], total["reading"], 0),
+        (total["typed"], total["typed"], 0), (total["reading"], 0, total["reading"]),
         (total["choices"], 0, total["choices"])]
-    failure = suites[4].find("testcase[@name='Example']/failure")
-    assert failure.get("message") == failure.text.splitlines()[0]
-    assert "\\x00\\x07\\x1b[0m" in failure.text
+    failure = suites[3].find("testcase[@name='TypedExample']/failure")
+    assert failure.text.startswith(failure.get("message"))
+    # A group not required, and a differing choice, are skipped with their words, never failures.
+    advice = suites[4].find("testcase[@name='Example']/skipped")
+    assert advice.get("message").startswith("failed, but the reading group is not required (advice): ")
+    assert "\\x00\\x07\\x1b[0m" in advice.text
     assert suites[5].find("testcase/skipped") is not None
 
 

@@ -25,8 +25,8 @@ FIXTURES = Path(__file__).resolve().parent / "kit-fixtures"
 # What kit-fixtures/writes_markup.py writes on standard output and error.
 MARKUP = "<script>alert(1)</script></pre><img src=x onerror=alert(2)>&lt;"
 PROGRAMS = [str(PROGRAM), str(FIXTURES / "columns_from_zero.py"), str(FIXTURES / "writes_markup.py")]
-HEADER = ["program", "typed_passed", "typed_failed", "reading_passed", "reading_failed", "choices_passed",
-          "choices_failed"]
+HEADER = ["program", "verdict", "typed_passed", "typed_failed", "reading_passed", "reading_failed", "choices_passed",
+          "choices_failed", "choices_differ"]
 
 
 @pytest.fixture(scope="module")
@@ -55,6 +55,7 @@ class Page(HTMLParser):
         self.text_of, self.open_ids, self.cells, self.row = {}, [], [], None
         self.in_style, self.cell = False, None
         self.text = []
+        self.verdicts = {}  # each program's verdict, as its row in the grid says
 
     def handle_starttag(self, tag, attrs):
         attrs = dict(attrs)
@@ -72,7 +73,9 @@ class Page(HTMLParser):
             self.row = None
         if tag == "th" and attrs.get("scope") == "row":
             self.row = ""
-        if tag == "td" and self.row is not None and attrs.get("class") in ("pass", "fail", "differs"):
+        if tag == "td" and self.row is not None and attrs.get("class", "").startswith("verdict "):
+            self.verdicts[self.row] = attrs["class"].split()[1]
+        if tag == "td" and self.row is not None and attrs.get("class") in ("passed", "failed", "advice", "differs"):
             self.cell = {"program": self.row, "kind": attrs["class"], "href": None, "text": ""}
             self.cells.append(self.cell)
         if tag == "a" and self.cell is not None:
@@ -115,23 +118,28 @@ def test_the_gradebook_counts_each_program_as_the_kit_lists_its_cases(made):
     cases = listed(KIT)
     assert rows[0] == HEADER + [name for name, _ in cases]
     assert [row[0] for row in rows[1:]] == PROGRAMS
-    # The failed cases of each program, as the JUnit report says.
+    # The cases that did not pass, as the JUnit report says; a failure there only where the verdict is failed.
     junit = ET.parse(files["xml"]).getroot()
     for row in rows[1:]:
         cells = dict(zip(rows[0], row))
         for group in ("typed", "reading", "choices"):
             names = [name for name, in_group in cases if in_group == group]
-            assert {cells[name] for name in names} <= {"0", "1"}
+            # A differing choice is told apart from a failure, in the cells and the counts.
+            assert {cells[name] for name in names} <= ({"0", "1", "differs"} if group == "choices" else {"0", "1"})
             assert int(cells[group + "_passed"]) == sum(cells[name] == "1" for name in names)
             assert int(cells[group + "_failed"]) == sum(cells[name] == "0" for name in names)
+        assert int(cells["choices_differ"]) == sum(cell == "differs" for cell in row)
         suites = [suite for suite in junit if suite.get("name").rsplit(": ", 1)[0] == row[0]]
         not_passed = {test.get("name") for suite in suites for test in suite
                       if test.find("failure") is not None or test.find("skipped") is not None}
-        assert {name for name, _ in cases if cells[name] == "0"} == not_passed
+        assert {name for name, _ in cases if cells[name] in ("0", "differs")} == not_passed
+        failures = [test for suite in suites for test in suite if test.find("failure") is not None]
+        assert bool(failures) == (cells["verdict"] == "failed")
     built, from_zero, markup = rows[1:]
-    assert set(built[7:]) == {"1"} and built[2:7:2] == ["0", "0", "0"]
-    assert dict(zip(rows[0], from_zero))["Example"] == "0"
-    assert set(markup[7:]) == {"0"}
+    first = len(HEADER)
+    assert built[1] == "passed" and set(built[first:]) == {"1"} and built[3:first:2] == ["0", "0", "0"]
+    assert from_zero[1] == "failed" and dict(zip(rows[0], from_zero))["Example"] == "0"
+    assert markup[1] == "failed" and set(markup[first:]) <= {"0", "differs"}
 
 
 def test_the_page_allows_its_own_style_alone_by_its_hash(made):
@@ -169,19 +177,20 @@ def test_each_failed_cell_leads_to_its_case_and_the_slip(made):
     for number, row in enumerate(rows[1:]):
         cells = page.cells[number * len(names):(number + 1) * len(names)]
         assert {cell["program"] for cell in cells} == {row[0]}
+        assert page.verdicts[row[0]] == row[1]
         for name, mark, cell in zip(names, row[len(HEADER):], cells):
             assert name in cell["text"]
             if mark == "1":
-                assert (cell["kind"], cell["href"]) == ("pass", None)
+                assert (cell["kind"], cell["href"]) == ("passed", None)
                 assert "\u2713" in cell["text"]
                 continue
-            # A differing choice is not shown as failed.
-            assert cell["kind"] == ("differs" if groups[name] == "choices" else "fail")
+            # A differing choice is not shown as failed; a failure in a group not required is advice.
+            assert cell["kind"] == {"choices": "differs", "typed": "failed", "reading": "advice"}[groups[name]]
             assert ("\u2260" if groups[name] == "choices" else "\u2717") in cell["text"]
             target = cell["href"][1:]
             assert name in page.text_of[target]
     # The slip, in the case the cell leads to.
-    example = page.cells[len(names) + names.index("Example")]
+    example = page.cells[len(names) + names.index("TypedExample")]
     assert "columns counted from 0" in page.text_of[example["href"][1:]]
     # Who failed and why, below the grid: each failing program once, with its chief slip.
     why = page.text_of["why-table"]
@@ -200,7 +209,7 @@ def test_thirty_programs_that_write_anything_make_a_page_of_at_most_3_mb(tmp_pat
     class Options:
         line_break, timeout, memory = "either", 5.0, 0
 
-    report = []
+    programs = []
     for program in range(30):
         results = []
         for index, case in enumerate(cases):
@@ -212,8 +221,8 @@ def test_thirty_programs_that_write_anything_make_a_page_of_at_most_3_mb(tmp_pat
             result = kit.judge(case, run, Options())
             result.slip += " (%d)" % index
             results.append(result)
-        report.append(("student-%02d/<b>&amp;</b>.py" % program, results))
-    kit.write_html(str(tmp_path / "class.html"), report, set())
+        programs.append(kit.Program("student-%02d/<b>&amp;</b>.py" % program, results))
+    kit.write_html(str(tmp_path / "class.html"), kit.Verdicts(programs, ["typed"]))
     page = (tmp_path / "class.html").read_bytes()
     assert len(page) <= 3 * 1000 * 1000
-    assert re.search(rb"<b>|&amp;</b>", page) is None and html.escape(report[0][0]).encode() in page
+    assert re.search(rb"<b>|&amp;</b>", page) is None and html.escape(programs[0].name).encode() in page
