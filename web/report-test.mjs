@@ -50,12 +50,14 @@ async function open(t) {
   return tab;
 }
 
-// The grid's rows: each program's name and its cells' classes and links.
+// The grid's rows: each program's name, its verdict, and its cases' cells'
+// classes and links.
 const grid = (tab) =>
   tab.evaluate(() =>
     [...document.querySelectorAll('table.grid tbody tr')].map((row) => ({
       program: row.querySelector('th').textContent,
-      cells: [...row.querySelectorAll('td[class]')].map((cell) => ({
+      verdict: row.querySelector('td.verdict').textContent,
+      cells: [...row.querySelectorAll('td[class]:not(.verdict)')].map((cell) => ({
         kind: cell.className,
         href: cell.querySelector('a')?.getAttribute('href') ?? null,
         text: cell.textContent,
@@ -63,7 +65,7 @@ const grid = (tab) =>
     })),
   );
 
-test('the grid: a row a program, every case a cell, passed or failed by a symbol too', async (t) => {
+test('the grid: a row a program with its verdict, every case a cell, passed or failed by a symbol too', async (t) => {
   const tab = await open(t);
   const rows = await grid(tab);
   assert.deepEqual(
@@ -73,8 +75,23 @@ test('the grid: a row a program, every case a cell, passed or failed by a symbol
   const width = rows[0].cells.length;
   assert.ok(width > 30, `${width} cases`);
   assert.ok(rows.every((row) => row.cells.length === width));
-  assert.ok(rows[0].cells.every((cell) => cell.kind === 'pass' && cell.text.startsWith('✓') && !cell.href));
-  assert.ok(rows[2].cells.every((cell) => cell.kind !== 'pass' && /^[✗≠]/.test(cell.text) && cell.href));
+  assert.deepEqual(rows.map((row) => row.verdict), ['passed', 'failed', 'failed']);
+  assert.ok(rows[0].cells.every((cell) => cell.kind === 'passed' && cell.text.startsWith('✓') && !cell.href));
+  assert.ok(rows[2].cells.every((cell) => cell.kind !== 'passed' && /^[✗≠]/.test(cell.text) && cell.href));
+  // Each group's band stands over its own cases.
+  const bands = await tab.evaluate(() => {
+    const [top, names] = document.querySelectorAll('table.grid thead tr');
+    const spans = [...top.querySelectorAll('th[colspan]')].map((th) => [th.textContent.split(' ')[0], th.colSpan]);
+    const titles = [...names.querySelectorAll('th.case')].map((th) => th.title);
+    return { spans, titles };
+  });
+  let column = 0;
+  for (const [group, span] of bands.spans) {
+    const under = bands.titles.slice(column, column + span);
+    assert.ok(under.every((title) => (group === 'typed') === title.startsWith('Typed')), `${group} over ${under}`);
+    column += span;
+  }
+  assert.equal(column, width);
   // The columns most of the class fails stand out.
   const hard = await tab.evaluate(() => document.querySelectorAll('th.hard').length);
   assert.ok(hard > 0, 'no column marked as failed by most of the class');
@@ -86,7 +103,7 @@ test('the grid: a row a program, every case a cell, passed or failed by a symbol
 test("a failed cell's link leads to its case: the slip, then both sides' bytes", async (t) => {
   const tab = await open(t);
   const rows = await grid(tab);
-  const href = rows[1].cells.find((cell) => cell.kind === 'fail').href;
+  const href = rows[1].cells.find((cell) => cell.kind === 'failed').href;
   // WebKitGTK's WebDriver clicks beside a link inside the grid's scrolled
   // box, which then scrolls: there the link is clicked from inside the page.
   if (devtools) await tab.click(`a[href="${href}"]`);
@@ -135,17 +152,21 @@ test('axe-core finds nothing', async (t) => {
   assert.deepEqual(violations, []);
 });
 
-test("print: each program's cases shown whole, on pages of its own", needsChromium, async (t) => {
+test("print: the first case of each slip shown whole, each program on pages of its own", needsChromium, async (t) => {
   const tab = await open(t);
   await tab.emulateMediaType('print');
   const printed = await tab.evaluate(() => ({
-    sections: [...document.querySelectorAll('section.program')].map((section) => getComputedStyle(section).breakBefore),
-    hidden: [...document.querySelectorAll('article.case, article.case pre, .slip')].filter(
+    sections: [...document.querySelectorAll('section.student')].map((section) => getComputedStyle(section).breakBefore),
+    rows: [...document.querySelectorAll('table.grid tr')].map((row) => getComputedStyle(row).breakBefore),
+    hidden: [
+      ...document.querySelectorAll('article.case:not(.more), article.case:not(.more) pre, article.case:not(.more) .slip'),
+    ].filter(
       (element) => !element.getClientRects().length,
     ).length,
     back: [...document.querySelectorAll('.back')].filter((element) => element.getClientRects().length).length,
   }));
   assert.deepEqual(printed.sections, ['page', 'page', 'page']);
+  assert.ok(printed.rows.every((at) => at === 'auto'), 'a page break before a row of the grid');
   assert.equal(printed.hidden, 0, 'parts of the cases are not printed');
   assert.equal(printed.back, 0, 'links back to the grid printed');
 });
