@@ -1311,7 +1311,10 @@ COUNTED = {"passed": "passed", "failed": "failed", "differs": "differ"}
 
 def slip_kind(slip):
     """A slip less what changes from case to case (quoted texts, numbers), so
-    that one slip is told once for every case it spoils."""
+    that one slip is told once for every case it spoils, whatever its group:
+    where the last words of a crash were read (the terminal or standard
+    error) is left out too."""
+    slip = re.sub(r"; (standard error ends|the terminal's last line): .*", "", slip, flags=re.S)
     return re.sub(r'"(?:[^"\\]|\\.)*"|\'[^\']*(?:\'|$)|-?\d+', "_", slip)
 
 

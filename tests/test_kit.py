@@ -380,6 +380,14 @@ def test_a_crash_is_named_with_its_signal(tmp_path):
     assert "crashed: killed by SIGSEGV (Segmentation fault)" in output
 
 
+def test_a_slip_that_spoils_every_group_is_told_once_for_the_program(tmp_path):
+    status, output, _ = kit(tmp_path, fixture("crashes.py"))
+    assert status == 1
+    heads = [line for line in output.splitlines() if line.startswith(("FAILED", "ADVICE", "differs"))]
+    assert len(heads) == 1 and heads[0].startswith("FAILED cases (%d): " % sum(counts(
+        "typed", "reading", "choices").values())), output
+
+
 def test_a_windows_crash_is_named():
     module = load_kit(KIT)
     assert module.crash_words(3221225477) == "crashed with 0xC0000005 (access violation)"
