@@ -81,11 +81,19 @@ LINGER = 0.3
 # Every case's environment carries this, so that the processes a program
 # started are found even when they left its process group (Linux).
 TOKEN = "MATRIX_SEARCH_CHECK_TOKEN"
-TEXTS = (b"Numar linii ", b"Numar coloane ", b"Cauta elementul ", b"Elementul s-a gasit in linia ",
-         b" si coloana ", b"Nu s-a gasit elementul")
-PROMPT = re.compile(rb"Numar linii |Numar coloane |Cauta elementul |a\[-?\d+\]\[-?\d+\]=")
-RESULT = re.compile(rb"Elementul s-a gasit in linia (-?\d+) si coloana (-?\d+)")
+# The dialogue's texts, each written here alone: the prompts for the sizes
+# and the value sought, an element's prompt, a match's line, and no match.
+ROWS, COLUMNS, SOUGHT = b"Numar linii ", b"Numar coloane ", b"Cauta elementul "
+ELEMENT = b"a[%d][%d]="
+MATCH = b"Elementul s-a gasit in linia %d si coloana %d\n"
 NOT_FOUND = b"Nu s-a gasit elementul"
+TEXTS = (ROWS, COLUMNS, SOUGHT) + tuple(MATCH.split(b"%d")[:2]) + (NOT_FOUND,)
+# An element's prompt and a match's line, whatever their numbers (the result
+# without its line break), and any prompt.
+ELEMENT_AT = re.compile(re.escape(ELEMENT).replace(b"%d", rb"(-?\d+)"))
+RESULT = re.compile(re.escape(MATCH.rstrip(b"\n")).replace(b"%d", rb"(-?\d+)"))
+PROMPT = re.compile(b"|".join([re.escape(text) for text in (ROWS, COLUMNS, SOUGHT)]
+                              + [re.escape(ELEMENT).replace(b"%d", rb"-?\d+")]))
 
 # The programs running now, so that the kit stopped (Ctrl-C) stops them too:
 # each has a session of its own, which the terminal's signals do not reach.
@@ -135,18 +143,43 @@ def load_table():
 
 
 def dialogue(numbers):
-    """The prompts of a dialogue whose answers are `numbers`, each with its
-    answer; None where the numbers end before the dialogue or a size is over
-    10, which a program may take otherwise."""
-    n, m = (int(word) for word in numbers[:2]) if len(numbers) >= 2 else (None, None)
-    if n is None or n > 10 or m > 10:
+    """The prompts of a dialogue whose answers are `numbers` (whole numbers),
+    each with its answer; None where the numbers end before the dialogue or a
+    size is over 10, which a program may take otherwise."""
+    values = [int(word) for word in numbers]
+    if len(values) < 2 or max(values[:2]) > CAPACITY:
         return None
-    prompts = [b"Numar linii ", b"Numar coloane "]
-    prompts += [b"a[%d][%d]=" % (i + 1, j + 1) for i in range(max(n, 0)) for j in range(max(m, 0))]
-    prompts.append(b"Cauta elementul ")
-    if len(numbers) < len(prompts):
-        return None
-    return list(zip(prompts, numbers))
+    answers = iter(values)
+    prompts, result = conversation(lambda: next(answers, None))
+    return None if result is None else list(zip(prompts, numbers))
+
+
+def layout(case):
+    """How a case's input lays out its numbers, in words: the lines they
+    stand on, what stands between them and in them, where the input ends."""
+    given, tokens = case.given, case.given.split()
+    lines = [line for line in input_lines(given) if line.strip()]
+    said = ["nothing at all" if not given else "white space alone" if not tokens
+            else "one number" if len(tokens) == 1 else "all on one line" if len(lines) == 1
+            else "one number a line" if all(len(line.split()) == 1 for line in lines) else "several numbers a line"]
+    marks = ((b"\t", "tabs"), (b"\r\n", "CR LF"), (b"\v", "vertical tabs"), (b"\f", "form feeds"),
+             (b"\0", "a NUL byte"))
+    said += [name for mark, name in marks if mark in given]
+    said += ["empty lines"] if re.search(rb"\n[ \t\r\v\f]*\n", given.lstrip()) else []
+    numbers = [whole(*m.groups()) for m in (re.fullmatch(rb"([+-]?)([0-9]+)", token) for token in tokens) if m]
+    kinds = (("a minus sign", lambda t: t[:1] == b"-" and t[1:2].isdigit()),
+             ("a plus sign", lambda t: t[:1] == b"+" and t[1:2].isdigit()),
+             ("a lone sign", lambda t: t in (b"+", b"-")), ("leading zeros", lambda t: re.match(rb"[+-]?0[0-9]", t)),
+             ("a letter", lambda t: re.search(rb"[A-Za-z]", t)), ("a decimal point", lambda t: b"." in t))
+    said += [name for name, kind in kinds if any(kind(token) for token in tokens)]
+    said += ["a 32-bit limit"] if any(number in INT32 for number in numbers) else []
+    said += ["past 32 bits"] if any(not INT32[0] <= number <= INT32[1] for number in numbers) else []
+    reader = Reader(given)
+    conversation(reader.read)
+    said += ["cut short"] if reader.ended else []
+    said += ["more after the value sought"] if not reader.failed and given[reader.at:].strip() else []
+    said += ["no final line break"] if given.strip() and not given.endswith(b"\n") else []
+    return ", ".join(said) + ("; left open: %s" % case.left_open if case.left_open else "")
 
 
 def typed_cases(cases):
@@ -183,9 +216,51 @@ def visible(data):
     return "".join(names.get(b) or (chr(b) if 32 <= b < 127 else "\\x%02x" % b) for b in data)
 
 
+# The pieces a quote starts and ends between, so that it never cuts a word:
+# the dialogue's prompts and texts whole, numbers, other words (each up to a
+# prompt), and each byte of white space.
+PIECE = re.compile(b"|".join([PROMPT.pattern] + [re.escape(text) for text in TEXTS[3:]]
+                             + [rb"[+-]?[0-9]+", rb"(?:(?!%s)[^\s0-9])+" % PROMPT.pattern, rb"\s"]))
+
+
+def cuts(data):
+    """The offsets in `data` at which a quote may start or end."""
+    return [0] + [match.end() for match in PIECE.finditer(data)]
+
+
 def quoted(data, limit=60):
+    """Bytes in quotes, as visible text; past `limit` characters cut where a
+    piece ends, with "..." at its end."""
     text = visible(data)
-    return '"%s"' % (text if len(text) <= limit else text[:limit] + "...")
+    if len(text) <= limit:
+        return '"%s"' % text
+    head = data[:limit + 64]  # the pieces that start within the limit end in it
+    fits = [end for end in cuts(head) if end < len(head) and len(visible(head[:end])) <= limit]
+    # Ended at a word rather than at the blank after it, where one does.
+    fits = [end for end in fits if not head[end - 1:end].isspace()] or fits
+    return '"%s..."' % (visible(data[:fits[-1]]) if fits[-1] else text[:limit])
+
+
+def before(data, offset, size):
+    """The stretch of `data` that ends at `offset`, about `size` bytes of
+    whole pieces, one at least."""
+    marks = cuts(data[:offset])
+    start = min(mark for mark in marks if mark >= offset - size)
+    return data[marks[-2] if start >= offset and offset else start:offset]
+
+
+def after(data, offset, size):
+    """The stretch of `data` that starts at `offset`, about `size` bytes of
+    whole pieces, one at least."""
+    marks = [mark for mark in cuts(data) if mark > offset]
+    end = max([mark for mark in marks if mark <= offset + size] or marks[:1] or [offset])
+    return data[offset:end]
+
+
+def common_cut(expected, written, offset):
+    """The last offset at or before `offset` at which a quote of either output
+    may start."""
+    return max(mark for mark in set(cuts(expected)) & set(cuts(written)) if mark <= offset)
 
 
 def words(text):
@@ -260,11 +335,15 @@ def ascii_folded(data):
     return "".join(c for c in text if not unicodedata.combining(c)).encode("ascii", "replace")
 
 
+def text_pattern(text, number=rb"-?\d+"):
+    """A regular expression for a text of the dialogue, its numbers (%d) as `number`."""
+    return re.escape(text).replace(b"%d", number)
+
+
 def shifted(data, prompt_rows, prompt_columns, result_rows, result_columns):
     """Output with the numbers of its element prompts and result lines moved."""
-    data = re.sub(rb"a\[(-?\d+)\]\[(-?\d+)\]=", lambda m: b"a[%d][%d]=" % (
-        int(m.group(1)) + prompt_rows, int(m.group(2)) + prompt_columns), data)
-    return RESULT.sub(lambda m: b"Elementul s-a gasit in linia %d si coloana %d" % (
+    data = ELEMENT_AT.sub(lambda m: ELEMENT % (int(m.group(1)) + prompt_rows, int(m.group(2)) + prompt_columns), data)
+    return RESULT.sub(lambda m: MATCH.rstrip(b"\n") % (
         int(m.group(1)) + result_rows, int(m.group(2)) + result_columns), data)
 
 
@@ -272,67 +351,122 @@ def counted(shift, what, where):
     return "%s %s (%s)" % (what, "counted from 0" if shift > 0 else "counted from 2", where) if shift else None
 
 
-def explain_output(expected, written):
-    """One line that names the likely slip between two outputs (LF breaks)."""
+def explain_output(expected, written, case=None):
+    """One line that names the likely slip between two outputs (LF breaks),
+    or None where they are the same. Given the case, a slip of reading is
+    named for its cause where a variant of the dialogue's model writes what
+    the program wrote. The kinds of slip, in the order tried:"""
     if written == expected:
         return None
-    if not written:
-        return "writes nothing on standard output"
-    # Only blanks at lines' ends, or the final line break.
+    return (nothing_slip(written)
+            or line_end_slip(expected, written)
+            or prompt_break_slip(expected, written)
+            or ascii_slip(expected, written)
+            or letter_case_slip(expected, written)
+            or blank_slip(expected, written)
+            or counting_slip(expected, written)
+            or reading_slip(case, written)
+            or element_count_slip(expected, written)
+            or spelling_slip(expected, written)
+            or match_slip(expected, written)
+            or extra_or_missing_slip(expected, written)
+            or parting_slip(expected, written))
+
+
+def nothing_slip(written):
+    return None if written else "writes nothing on standard output"
+
+
+def line_end_slip(expected, written):
+    """Only blanks at lines' ends, or the final line break."""
     def tails(data):
         return re.sub(rb"[ \t]+(?=\n|$)", b"", data).rstrip(b"\n")
-    if tails(written) == tails(expected):
-        if expected.endswith(NOT_FOUND) and written == expected + b"\n":
-            return ("writes a line break after \"Nu s-a gasit elementul\", which ends the output with none "
-                    "(an endl or \\n too many); it would pass without it")
-        if written == expected + b"\n":
-            return "writes a line break at the very end, where none is expected; it would pass without it"
-        if written + b"\n" == expected:
-            return "leaves out the line break at the very end; it would pass with it"
-        return "writes a blank at the end of a line, before its line break; it would pass without it"
-    # A line break after a prompt.
-    broken = [m.group(1) for m in re.finditer(rb"(Numar linii|Numar coloane|Cauta elementul|a\[-?\d+\]\[-?\d+\]=) ?\n",
-                                               written)]
-    if broken and re.sub(rb"(Numar linii|Numar coloane|Cauta elementul) ?\n", rb"\1 ",
-                         re.sub(rb"(a\[-?\d+\]\[-?\d+\]=) ?\n", rb"\1", written)) == expected:
-        names = sorted({PROMPT.sub(lambda m: b"a[i][j]=" if m.group().startswith(b"a[") else m.group(),
-                                   p if p.startswith(b"a[") else p + b" ").decode() for p in broken})
-        return ("writes a line break after the prompt %s, where the answer is typed on the prompt's line: "
-                "no endl or \\n after a prompt" % " and ".join('"%s"' % name for name in names))
-    # Diacritics, or other bytes outside plain ASCII.
+    if tails(written) != tails(expected):
+        return None
+    if expected.endswith(NOT_FOUND) and written == expected + b"\n":
+        return ("writes a line break after %s, which ends the output with none (an endl or \\n too many); it would "
+                "pass without it" % quoted(NOT_FOUND))
+    if written == expected + b"\n":
+        return "writes a line break at the very end, where none is expected; it would pass without it"
+    if written + b"\n" == expected:
+        return "leaves out the line break at the very end; it would pass with it"
+    return "writes a blank at the end of a line, before its line break; it would pass without it"
+
+
+# The prompts of words, without the blank that ends each.
+WORDED = b"|".join(re.escape(text.rstrip(b" ")) for text in (ROWS, COLUMNS, SOUGHT))
+
+
+def prompt_break_slip(expected, written):
+    """A line break after a prompt."""
+    element = text_pattern(ELEMENT)
+    broken = re.findall(rb"(%s|%s) ?\n" % (WORDED, element), written)
+    mended = re.sub(rb"(%s) ?\n" % WORDED, rb"\1 ", re.sub(rb"(%s) ?\n" % element, rb"\1", written))
+    if not broken or mended != expected:
+        return None
+    any_element = ELEMENT.replace(b"%d", b"%s") % (b"i", b"j")
+    names = sorted({quoted(any_element if re.fullmatch(element, prompt) else prompt + b" ") for prompt in broken})
+    return ("writes a line break after the prompt %s, where the answer is typed on the prompt's line: no endl or \\n "
+            "after a prompt" % " and ".join(names))
+
+
+def ascii_slip(expected, written):
+    """Diacritics, or other bytes outside plain ASCII."""
     other = re.search(rb"[\x80-\xff]+", written)
-    if other and not re.search(rb"[\x80-\xff]", expected):
-        start = max(0, written.rfind(b" ", 0, other.start()) + 1)
-        end = written.find(b" ", other.end())
-        word = written[start:end if end >= 0 else len(written)][:40].decode("utf-8", "backslashreplace")
-        folded = ascii_folded(written) == expected
-        return "writes %s, outside plain ASCII: the dialogue's texts are Romanian without diacritics%s" % (
-            '"%s"' % word, " (with them plain, it passes)" if folded else "")
-    if written.lower() == expected.lower():
-        spot = parting(expected, written)
-        start = max(0, expected.rfind(b" ", 0, spot) + 1)
-        return "letter case differs: writes %s where %s is expected" % (
-            quoted(written[start:spot + 12]), quoted(expected[start:spot + 12]))
-    # Blanks at a prompt's end, or blanks inside a text.
-    def blanks(data):
-        data = re.sub(rb"(Numar linii|Numar coloane|Cauta elementul) *", rb"\1 ", data)
-        data = re.sub(rb"a\[ *(-?\d+) *\] *\[ *(-?\d+) *\] *= *", rb"a[\1][\2]=", data)
-        return re.sub(rb"[ \t]+", b" ", data)
-    if blanks(written) == blanks(expected):
-        for text in (b"Numar linii", b"Numar coloane", b"Cauta elementul"):
-            want = text + b" "
-            if want not in written or re.search(re.escape(text) + rb"(?! |\n)", written):
-                return "the prompt \"%s \" lacks its blank at the end, before the answer" % text.decode()
-            if re.search(re.escape(text) + rb"  ", written) and not re.search(re.escape(text) + rb"  ", expected):
-                return "writes more than one blank after the prompt \"%s \"" % text.decode()
-        spaced = re.search(rb"a\[[^\]=]*\][^=]*= *", written)
-        if spaced and re.search(rb" ", spaced.group()):
-            return "writes the element prompt with blanks, as %s, where it is \"a[1][1]=\", with none" % quoted(
-                spaced.group())
-        spot = parting(expected, written)
-        return "blanks differ: writes %s where %s is expected" % (
-            quoted(written[max(0, spot - 20):spot + 10]), quoted(expected[max(0, spot - 20):spot + 10]))
-    # Rows or columns counted otherwise.
+    if not other or re.search(rb"[\x80-\xff]", expected):
+        return None
+    start = max(0, written.rfind(b" ", 0, other.start()) + 1)
+    end = written.find(b" ", other.end())
+    word = written[start:end if end >= 0 else len(written)][:40].decode("utf-8", "backslashreplace")
+    folded = ascii_folded(written) == expected
+    return "writes %s, outside plain ASCII: the dialogue's texts are Romanian without diacritics%s" % (
+        '"%s"' % word, " (with them plain, it passes)" if folded else "")
+
+
+def letter_case_slip(expected, written):
+    if written.lower() != expected.lower():
+        return None
+    spot = parting(expected, written)
+    start = common_cut(expected, written, spot)
+    return "letter case differs: writes %s where %s is expected" % (
+        quoted(after(written, start, spot - start + 12)), quoted(after(expected, start, spot - start + 12)))
+
+
+def spaced_element():
+    """A regular expression for an element prompt with blanks anywhere in it."""
+    pieces = re.findall(rb"%d|.", ELEMENT, re.S)
+    return rb" *".join(rb"(-?\d+)" if piece == b"%d" else re.escape(piece) for piece in pieces) + rb" *"
+
+
+def evened(data):
+    """Output with its blanks made one, and prompts' blanks as they should be."""
+    data = re.sub(rb"(%s) *" % WORDED, rb"\1 ", data)
+    data = re.sub(spaced_element(), lambda m: ELEMENT.replace(b"%d", b"%s") % m.groups(), data)
+    return re.sub(rb"[ \t]+", b" ", data)
+
+
+def blank_slip(expected, written):
+    """Blanks at a prompt's end, or blanks inside a text."""
+    if evened(written) != evened(expected):
+        return None
+    for text in (ROWS, COLUMNS, SOUGHT):
+        bare = re.escape(text.rstrip(b" "))
+        if text not in written or re.search(bare + rb"(?! |\n)", written):
+            return "the prompt %s lacks its blank at the end, before the answer" % quoted(text)
+        if re.search(bare + b"  ", written) and not re.search(bare + b"  ", expected):
+            return "writes more than one blank after the prompt %s" % quoted(text)
+    spaced = [m.group() for m in re.finditer(spaced_element(), written) if b" " in m.group()]
+    if spaced:
+        return "writes the element prompt with blanks, as %s, where it is %s, with none" % (
+            quoted(spaced[0]), quoted(ELEMENT % (1, 1)))
+    spot = parting(expected, written)
+    start = common_cut(expected, written, spot)
+    return "blanks differ: writes %s where %s is expected" % tuple(
+        quoted(before(side, start, 20) + after(side, start, spot - start + 10)) for side in (written, expected))
+
+
+def counting_slip(expected, written):
+    """Rows or columns counted otherwise."""
     moves = (0, 1, -1)
     for shifts in ((pr, pc, rr, rc) for pr in moves for pc in moves for rr in moves for rc in moves):
         if any(shifts) and shifted(written, *shifts) == expected:
@@ -341,64 +475,121 @@ def explain_output(expected, written):
                      counted(shifts[2], "rows", "in the result lines"),
                      counted(shifts[3], "columns", "in the result lines")]
             return "shows %s: they are counted from 1" % "; ".join(part for part in parts if part)
-    # Element prompts: more or fewer than the grid holds.
-    asked, wanted = re.findall(rb"a\[-?\d+\]\[-?\d+\]=", written), re.findall(rb"a\[-?\d+\]\[-?\d+\]=", expected)
+    return None
+
+
+def reading_slip(case, written):
+    """A slip of reading, named where a variant of the dialogue's model writes
+    what the program wrote, byte for byte, given the case's input: numbers
+    past the 32-bit range, one number a line, the first line alone. Not at a
+    terminal, where each line comes alone, after its prompt."""
+    if case is None or case.group == "typed":
+        return None
+    readers = {past: Reader(case.given, past, bool(case.left_open)) for past in ("wrap", "limit")}
+    alike = [past for past, reader in readers.items() if spoken(reader.read) == written and reader.past_read]
+    if alike:
+        text, value = readers[alike[0]].past_read[0]
+        text, limit = text.decode(), INT32[0] if text.startswith(b"-") else INT32[1]
+        if len(alike) > 1:  # it wrote no more before the two would part
+            return ("reads on after %s, past the 32-bit range, where it should stop at %d and the reads after it fail"
+                    % (text, limit))
+        if alike == ["wrap"]:
+            return ('reads %s as %d: a number past the 32-bit range wraps around (scanf("%%d")), where it should stop '
+                    'at %d and the reads after it fail' % (text, value, limit))
+        return ("reads %s as %d and reads on: a number past the 32-bit range stops at its limit, as it should, but the "
+                "reads after it must fail" % (text, value))
+    lines = LineReader(case.given)
+    if spoken(lines.read) == written and lines.dropped:
+        return ("reads one number a line: the rest of a line (%s gives %d) is dropped, where numbers may stand several "
+                "on a line" % (quoted(lines.dropped[0], 30), lines.dropped[1]))
+    given_lines = input_lines(case.given)
+    if len(given_lines) > 1 and spoken(LineReader(case.given, first_line=True).read) == written:
+        return ("reads only the first line of its input when all of it comes at once: the %s that came with %s %s "
+                "dropped, where a program reads every line it is given, however the lines arrive" % (
+                    plural(len(given_lines) - 1, "line"), quoted(given_lines[0], 30),
+                    "is" if len(given_lines) == 2 else "are"))
+    return None
+
+
+def element_count_slip(expected, written):
+    """Element prompts: more or fewer than the grid holds."""
+    asked, wanted = ELEMENT_AT.findall(written), ELEMENT_AT.findall(expected)
     def past_the_grid(prompts):
-        return [p for p in prompts if max(int(n) for n in re.findall(rb"-?\d+", p)) > 10]
+        return [prompt for prompt in prompts if max(int(number) for number in prompt) > CAPACITY]
+    def shown(prompt):
+        return quoted(ELEMENT.replace(b"%d", b"%s") % prompt)
     if asked and past_the_grid(asked) and not past_the_grid(wanted):
-        return ("asks for more elements than the grid holds: %s, past its 10 rows and 10 columns "
-                "(matrix-search takes 10)" % quoted(past_the_grid(asked)[0]))
+        return ("asks for more elements than the grid holds: %s, past its %d rows and %d columns (matrix-search "
+                "takes %d)" % (shown(past_the_grid(asked)[0]), CAPACITY, CAPACITY, CAPACITY))
     if asked and len(asked) > len(wanted) and asked[:len(wanted)] == wanted:
-        extra = asked[len(wanted)]
         return "asks for %d elements, where %d are expected; the first one too many is %s" % (
-            len(asked), len(wanted), quoted(extra))
+            len(asked), len(wanted), shown(asked[len(wanted)]))
     if asked and len(asked) < len(wanted) and wanted[:len(asked)] == asked:
         return "asks for %d elements, where %d are expected: %s is never asked for" % (
-            len(asked), len(wanted), quoted(wanted[len(asked)]))
-    # A text misspelt.
+            len(asked), len(wanted), shown(wanted[len(asked)]))
+    return None
+
+
+def spelling_slip(expected, written):
+    """A text misspelt."""
     for text in TEXTS:
         if text.strip() in expected and text.strip() not in written:
             close = misspelling(text.strip(), written)
             if close:
                 return "writes %s where the text %s is expected" % (quoted(close), quoted(text.strip()))
-    # The matches.
-    found = RESULT.findall(written)
-    matches = RESULT.findall(expected)
-    if PROMPT.findall(written) == PROMPT.findall(expected) and (found != matches or (
-            NOT_FOUND in written) != (NOT_FOUND in expected)):
-        def position(match):
-            return "row %s, column %s" % (match[0].decode(), match[1].decode())
-        if found and sorted(found, key=lambda m: (int(m[0]), int(m[1]))) == sorted(
-                matches, key=lambda m: (int(m[0]), int(m[1]))):
-            return "reports the right matches in another order: row by row, and within a row column by column"
-        missed = [m for m in matches if m not in found]
-        extra = [m for m in found if m not in matches]
-        if missed:
-            return "does not report the match at %s (%d of %d matches reported)" % (
-                position(missed[0]), len(matches) - len(missed), len(matches))
-        if extra:
-            return "reports a match at %s, which does not hold the value sought" % position(extra[0])
-        if NOT_FOUND in expected:
-            return "does not say \"Nu s-a gasit elementul\" when no cell holds the value sought"
-        return "says \"Nu s-a gasit elementul\" although the value was found"
-    # Lines or text that are no part of the dialogue.
-    if len(written) < 4 * len(expected) + 4096:
-        matcher = difflib.SequenceMatcher(None, expected, written, autojunk=False)
-        codes = [code for code in matcher.get_opcodes() if code[0] != "equal"]
-        if codes and all(code[0] == "insert" for code in codes):
-            tag, i, _, j1, j2 = codes[0]
-            return "writes %s, which is no part of the dialogue (%s)" % (
-                quoted(written[j1:j2]), "after %s" % quoted(expected[max(0, i - 24):i]) if i else "first")
-        if codes and all(code[0] == "delete" for code in codes):
-            _, i1, i2, _, _ = codes[0]
-            return "leaves out %s (after %s)" % (quoted(expected[i1:i2]), quoted(expected[max(0, i1 - 24):i1]))
-    if not written:
-        return "writes nothing on standard output"
+    return None
+
+
+def match_slip(expected, written):
+    """The prompts right, the matches not."""
+    found, matches = RESULT.findall(written), RESULT.findall(expected)
+    if PROMPT.findall(written) != PROMPT.findall(expected) or (
+            found == matches and (NOT_FOUND in written) == (NOT_FOUND in expected)):
+        return None
+    def position(match):
+        return "row %s, column %s" % (match[0].decode(), match[1].decode())
+    def in_order(found):
+        return sorted(found, key=lambda m: (int(m[0]), int(m[1])))
+    if found and in_order(found) == in_order(matches):
+        return "reports the right matches in another order: row by row, and within a row column by column"
+    missed = [m for m in matches if m not in found]
+    extra = [m for m in found if m not in matches]
+    if missed:
+        return "does not report the match at %s (%d of %d matches reported)" % (
+            position(missed[0]), len(matches) - len(missed), len(matches))
+    if extra:
+        return "reports a match at %s, which does not hold the value sought" % position(extra[0])
+    if NOT_FOUND in expected:
+        return "does not say %s when no cell holds the value sought" % quoted(NOT_FOUND)
+    return "says %s although the value was found" % quoted(NOT_FOUND)
+
+
+def extra_or_missing_slip(expected, written):
+    """Lines or text that are no part of the dialogue, or a stretch of it left
+    out: the outputs compared piece by piece, so that a quote cuts no word."""
+    if len(written) >= 4 * len(expected) + 4096:
+        return None
+    ours, theirs = [m.group() for m in PIECE.finditer(expected)], [m.group() for m in PIECE.finditer(written)]
+    codes = [code for code in difflib.SequenceMatcher(None, ours, theirs, autojunk=False).get_opcodes()
+             if code[0] != "equal"]
+    if not codes or len({code[0] for code in codes}) > 1 or codes[0][0] == "replace":
+        return None
+    kind, i1, i2, j1, j2 = codes[0]
+    at = len(b"".join(ours[:i1]))
+    where = "after %s" % quoted(before(expected, at, 24)) if at else "first"
+    if kind == "insert":
+        return "writes %s, which is no part of the dialogue (%s)" % (quoted(b"".join(theirs[j1:j2])), where)
+    return "leaves out %s (%s)" % (quoted(b"".join(ours[i1:i2])), where)
+
+
+def parting_slip(expected, written):
+    """Where the outputs part, each side from a piece's start."""
     spot = parting(expected, written)
-    begin = expected.rfind(b"\n", 0, spot) + 1
+    start = common_cut(expected, written, spot)
+    line = expected.rfind(b"\n", 0, start) + 1
     return "after %s, writes %s where %s is expected" % (
-        quoted(expected[max(begin, spot - 30):spot]) if spot else "nothing", quoted(written[spot:spot + 30]),
-        quoted(expected[spot:spot + 30]))
+        quoted(before(expected, start, min(30, start - line))) if start else "nothing",
+        quoted(after(written, start, spot - start + 30)), quoted(after(expected, start, spot - start + 30)))
 
 
 def misspelling(text, written):
@@ -417,6 +608,131 @@ def misspelling(text, written):
             if ratio > score:
                 best, score = piece, ratio
     return best if score >= 0.75 else None
+
+
+# ---------------------------------------------------------------- the dialogue, modelled
+
+# The grid's rows and columns: a larger size is taken as this.
+CAPACITY = 10
+INT32 = (-2**31, 2**31 - 1)
+NUMBER = re.compile(rb"[ \t\n\r\v\f]*([+-]?)([0-9]*)")
+LINE_BREAK = re.compile(rb"\r\n|\r|\n")
+
+
+def whole(sign, digits):
+    """The number that a sign and digits spell; past 30 digits, one that
+    stands as far past every limit (int() of thousands of digits is slow, or
+    refused)."""
+    digits = digits.lstrip(b"0")
+    value = int(digits or b"0") if len(digits) <= 30 else 10**30
+    return -value if sign == b"-" else value
+
+
+class Reader:
+    """Reads numbers from the bytes `given` as C++'s `std::cin >> int` does:
+    white space skipped, a sign, digits. A number past the 32-bit range
+    stores its nearest limit and fails the input; anything else stores 0 and
+    fails it; the end of the input stores nothing and fails it; once failed,
+    a read stores nothing and takes nothing. read() gives what a read leaves
+    in its variable (0 where it stored nothing: each starts at 0), or None
+    where the program waits, at the end of an input left open.
+
+    `past` names a slip: "wrap" takes a number past the range as glibc's
+    scanf("%d") does (a 64-bit long, its nearest limit past that, then its
+    low 32 bits), "limit" cuts it to its nearest limit; neither fails the
+    input. Each such number read is kept in `past_read`, (text, value)."""
+
+    def __init__(self, given, past="fail", left_open=False):
+        self.given, self.past, self.left_open = given, past, left_open
+        self.at, self.failed, self.ended, self.past_read = 0, False, False, []
+
+    def read(self):
+        if self.failed:
+            return 0
+        match = NUMBER.match(self.given, self.at)
+        self.at = match.end()
+        sign, digits = match.groups()
+        if self.at == len(self.given) and self.left_open:
+            return None  # a number may go on, or start, in what comes next
+        if not digits:
+            self.failed, self.ended = True, not sign and self.at == len(self.given)
+            return 0
+        value = whole(sign, digits)
+        if INT32[0] <= value <= INT32[1]:
+            return value
+        if self.past == "wrap":
+            stored = (min(max(value, -2**63), 2**63 - 1) - INT32[0]) % 2**32 + INT32[0]
+        else:
+            stored = min(max(value, INT32[0]), INT32[1])
+            self.failed = self.past == "fail"
+        self.past_read.append((sign + digits, stored))
+        return stored
+
+
+def input_lines(given):
+    """The lines of an input, as Python and JavaScript split them."""
+    lines = LINE_BREAK.split(given)
+    return lines[:-1] if lines[-1] == b"" else lines  # a final line break starts no line
+
+
+class LineReader:
+    """Reads numbers as a line-based program does: a line, its first word,
+    the rest of the line dropped. read() gives None where such a program
+    writes no more: no line left (it ends, or waits), or a line that does not
+    start with a whole number (an error ends it). With `first_line` only the
+    first line is read, as by a program that drops the lines that arrived
+    with it. The first line whose rest was dropped is kept in `dropped`,
+    (line, value)."""
+
+    def __init__(self, given, first_line=False):
+        self.lines = input_lines(given)[:1 if first_line else None]
+        self.dropped = None
+
+    def read(self):
+        if not self.lines:
+            return None
+        line = self.lines.pop(0)
+        words_ = line.split()
+        number = re.fullmatch(rb"([+-]?)([0-9]+)", words_[0]) if words_ else None
+        if not number:
+            return None
+        value = whole(*number.groups())
+        if len(words_) > 1 and not self.dropped:
+            self.dropped = (line, value)
+        return value
+
+
+def conversation(read):
+    """The dialogue, each read's value given by read(): its prompts, as they
+    are written, then its result. Where read() gives None the program writes
+    no more: the prompts up to that read's, and None for the result."""
+    prompts = []
+
+    def ask(prompt):
+        prompts.append(prompt)
+        return read()
+
+    sizes = []
+    for prompt in (ROWS, COLUMNS):
+        sizes.append(ask(prompt))
+        if sizes[-1] is None:
+            return prompts, None
+    cells = {}
+    for row in range(1, min(sizes[0], CAPACITY) + 1):
+        for column in range(1, min(sizes[1], CAPACITY) + 1):
+            cells[row, column] = ask(ELEMENT % (row, column))
+            if cells[row, column] is None:
+                return prompts, None
+    sought = ask(SOUGHT)
+    if sought is None:
+        return prompts, None
+    return prompts, b"".join(MATCH % cell for cell, value in cells.items() if value == sought) or NOT_FOUND
+
+
+def spoken(read):
+    """What the dialogue writes, each read's value given by read()."""
+    prompts, result = conversation(read)
+    return b"".join(prompts) + (result or b"")
 
 
 # ---------------------------------------------------------------- running
@@ -1030,7 +1346,7 @@ def judge(case, run, options):
             else:
                 output_slip = "ends its lines with CR LF, where --lf asks for LF alone"
         else:
-            output_slip = explain_output(expected, written.replace(b"\r\n", b"\n"))
+            output_slip = explain_output(expected, written.replace(b"\r\n", b"\n"), case)
         if not faults:
             faults.append(output_slip)
         crlf = line_break == "CR LF" or options.line_break == "crlf"
@@ -2158,8 +2474,7 @@ def main(arguments):
     options = parse(arguments, cases)
     if options.list:
         for case in cases:
-            print("%-32s %-8s %s%s" % (case.name, case.group, case.why,
-                                       " (input left open: %s)" % case.left_open if case.left_open else ""))
+            print("%-32s %-8s %s (input: %s)" % (case.name, case.group, case.why, layout(case)))
         return 0
     verdicts = check(options, chosen_cases(cases, options))
     if verdicts is None:

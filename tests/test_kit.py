@@ -262,6 +262,96 @@ def test_a_line_based_program_passes_typed_and_is_told_where_reading_fails(tmp_p
     assert output.splitlines()[-5].startswith("verdict: failed (required: typed, reading;")
 
 
+# Slips of reading, each named for its cause: the kit's model of the dialogue,
+# reading otherwise, writes byte for byte what the program wrote.
+READING_SLIPS = [
+    ("textbook.c", ["--case", "OverflowUp"], 'reads 2147483648 as -2147483648: a number past the 32-bit range wraps '
+     'around (scanf("%d")), where it should stop at 2147483647 and the reads after it fail'),
+    ("textbook.c", ["--case", "OverflowDown"], 'reads -99999999999999999999 as 0: a number past the 32-bit range wraps '
+     'around (scanf("%d")), where it should stop at -2147483648'),
+    ("first_number_a_line.py", ["--case", "OneByOneFound"], 'reads one number a line: the rest of a line ("1 1 42 42" '
+     'gives 1) is dropped, where numbers may stand several on a line'),
+    ("first_number_a_line.py", ["--case", "MixedWhiteSpace"], 'reads one number a line: the rest of a line '
+     '("3\\v\\f5 7\\t5" gives 3) is dropped'),
+    ("question_at_a_time.js", ["--case", "Example"], "reads only the first line of its input when all of it comes at "
+     'once: the 8 lines that came with "2" are dropped'),
+    ("question_at_a_time.js", ["--case", "MatchesInRowOrder"], 'the 3 lines that came with "2 5" are dropped'),
+    # One line alone: what such a program does with it is all that shows.
+    ("question_at_a_time.js", ["--case", "OneByOneFound"], 'reads one number a line: the rest of a line ("1 1 42 42" '
+     'gives 1) is dropped'),
+    ("reads_on.py", ["--timeout", "100", "--case", "OverflowInGridStopsReading"], "reads on after 99999999999, past "
+     "the 32-bit range, where it should stop at 2147483647 and the reads after it fail"),
+]
+
+
+@pytest.mark.parametrize("program, options, words", READING_SLIPS,
+                         ids=["%s %s" % (program, options[-1]) for program, options, _ in READING_SLIPS])
+def test_a_slip_of_reading_is_named_for_its_cause(tmp_path, program, options, words):
+    if program.endswith(".js") and not shutil.which("node"):
+        pytest.skip("no node on PATH")
+    status, output, _ = kit(tmp_path, *options, fixture(program), timeout=60)
+    assert status == 1
+    assert [line for line in output.splitlines() if words in line], output
+    # Not the words its output alone suggests: a search's slip, or a part left out.
+    assert "does not report the match" not in output and "leaves out" not in output
+
+
+def test_the_textbook_c_solution_fails_only_the_numbers_past_32_bits(tmp_path):
+    status, output, _ = kit(tmp_path, "--no-choices", fixture("textbook.c"))
+    assert status == 1
+    assert "FAILED cases (2): OverflowUp, OverflowDown" in output.splitlines()
+    assert output.count("wraps around") == 1
+
+
+@pytest.mark.parametrize("program", ["first_number_a_line.py", "question_at_a_time.js"])
+def test_a_program_that_reads_a_line_for_each_answer_passes_as_typed(tmp_path, program):
+    if program.endswith(".js") and not shutil.which("node"):
+        pytest.skip("no node on PATH")
+    status, output, _ = kit(tmp_path, "--typed", fixture(program))
+    assert status == 0, output
+
+
+def test_the_model_of_the_dialogue_writes_every_case_as_expected():
+    """The words that name a slip of reading rest on it."""
+    module = load_kit(KIT)
+    for case in module.load_table():
+        assert module.spoken(module.Reader(case.given, left_open=bool(case.left_open)).read) == case.expected, case.name
+
+
+DIALOGUE = b"Numar linii Numar coloane Cauta elementul Nu s-a gasit elementul"
+
+
+# Quotes start and end between words, numbers and prompts, "..." where cut.
+@pytest.mark.parametrize("written, words", [
+    (b"NuCauta elementul Nu s-a gasit elementul",
+     'after nothing, writes "NuCauta elementul " where "Numar linii Numar coloane " is expected'),
+    (b"Numar linii Cauta elementul Nu s-a gasit elementul", 'leaves out "Numar coloane " (after "Numar linii ")'),
+    (b"Numar linii Nu s-a gasit elementul", 'leaves out "Numar coloane Cauta elementul " (after "Numar linii ")'),
+    (DIALOGUE + b"!", 'writes "!", which is no part of the dialogue (after "Nu s-a gasit elementul")'),
+    (DIALOGUE.replace(b"Cauta e", b"Cauta E"), 'writes "Cauta Elementul " where "Cauta elementul " is expected'),
+    (DIALOGUE + b", dar am cautat peste tot si nu l-am gasit nicaieri in tot tabloul acesta",
+     'writes ", dar am cautat peste tot si nu l-am gasit nicaieri in tot...", which is no part of the dialogue'),
+], ids=["a word against a prompt", "a prompt left out", "two left out", "a mark added", "letter case", "cut"])
+def test_a_quote_cuts_no_word(written, words):
+    said = load_kit(KIT).explain_output(DIALOGUE, written)
+    assert words in said, said
+
+
+def test_list_tells_how_each_case_lays_out_its_numbers():
+    lines = subprocess.run([sys.executable, str(KIT), "--list"], capture_output=True, check=True,
+                           text=True).stdout.splitlines()
+    layouts = {line.split()[0]: line[line.rindex("(input: "):] for line in lines}
+    for name, words in [("Example", "one number a line"), ("OneByOneFound", "all on one line"),
+                        ("MatchesInRowOrder", "several numbers a line"), ("AllOnOneLine", "no final line break"),
+                        ("MixedWhiteSpace", "tabs, CR LF, vertical tabs, form feeds, empty lines"),
+                        ("PlusSigns", "a plus sign"), ("SignThenBlank", "a lone sign"), ("OverflowUp", "past 32 bits"),
+                        ("LetterForRows", "a letter"), ("EndBeforeValue", "cut short"),
+                        ("ExtraInputAfterValueIgnored", "more after the value sought"),
+                        ("OverflowInGridStopsReading", "; left open: after 99999999999")]:
+        assert words in layouts[name], (name, layouts[name])
+    assert "past 32 bits" not in layouts["LargestValue"] and "cut short" not in layouts["Example"]
+
+
 def test_a_choice_that_differs_is_shown_but_fails_only_when_named(tmp_path):
     environment = {"KIT_TEST_SLIP": "no limit of 10"}
     status, output, _ = kit(tmp_path, "--case", "Example", "--case", "ElevenRows", fixture("slips.py"),
