@@ -210,6 +210,10 @@ def typed_cases(cases):
 
 # ---------------------------------------------------------------- words
 
+def plural(number, noun):
+    return "%d %s%s" % (number, noun, "" if number == 1 else "s")
+
+
 def visible(data):
     """Bytes as readable text: printable ASCII as it is, C escapes for the rest."""
     names = {10: "\\n", 13: "\\r", 9: "\\t", 11: "\\v", 12: "\\f", 92: "\\\\", 34: '\\"'}
@@ -610,7 +614,7 @@ def misspelling(text, written):
     return best if score >= 0.75 else None
 
 
-# ---------------------------------------------------------------- the dialogue, modelled
+# ---------------------------------------------------------------- words: the dialogue, modelled
 
 # The grid's rows and columns: a larger size is taken as this.
 CAPACITY = 10
@@ -1745,10 +1749,6 @@ class Verdicts:
 
 
 # ---------------------------------------------------------------- reports
-
-def plural(number, noun):
-    return "%d %s%s" % (number, noun, "" if number == 1 else "s")
-
 
 def group_words(verdicts, group, results):
     """A group's counts: "reading: 1 passed, 32 failed (not required)"."""
