@@ -106,6 +106,131 @@ class Mistake(Exception):
     """A mistake in the command: said once, before any case runs."""
 
 
+# ---------------------------------------------------------------- the table: the dialogue, modelled
+
+# The grid's rows and columns: a larger size is taken as this.
+CAPACITY = 10
+INT32 = (-2**31, 2**31 - 1)
+NUMBER = re.compile(rb"[ \t\n\r\v\f]*([+-]?)([0-9]*)")
+LINE_BREAK = re.compile(rb"\r\n|\r|\n")
+
+
+def whole(sign, digits):
+    """The number that a sign and digits spell; past 30 digits, one that
+    stands as far past every limit (int() of thousands of digits is slow, or
+    refused)."""
+    digits = digits.lstrip(b"0")
+    value = int(digits or b"0") if len(digits) <= 30 else 10**30
+    return -value if sign == b"-" else value
+
+
+class Reader:
+    """Reads numbers from the bytes `given` as C++'s `std::cin >> int` does:
+    white space skipped, a sign, digits. A number past the 32-bit range
+    stores its nearest limit and fails the input; anything else stores 0 and
+    fails it; the end of the input stores nothing and fails it; once failed,
+    a read stores nothing and takes nothing. read() gives what a read leaves
+    in its variable (0 where it stored nothing: each starts at 0), or None
+    where the program waits, at the end of an input left open.
+
+    `past` names a slip: "wrap" takes a number past the range as glibc's
+    scanf("%d") does (a 64-bit long, its nearest limit past that, then its
+    low 32 bits), "limit" cuts it to its nearest limit; neither fails the
+    input. Each such number read is kept in `past_read`, (text, value)."""
+
+    def __init__(self, given, past="fail", left_open=False):
+        self.given, self.past, self.left_open = given, past, left_open
+        self.at, self.failed, self.ended, self.past_read = 0, False, False, []
+
+    def read(self):
+        if self.failed:
+            return 0
+        match = NUMBER.match(self.given, self.at)
+        self.at = match.end()
+        sign, digits = match.groups()
+        if self.at == len(self.given) and self.left_open:
+            return None  # a number may go on, or start, in what comes next
+        if not digits:
+            self.failed, self.ended = True, not sign and self.at == len(self.given)
+            return 0
+        value = whole(sign, digits)
+        if INT32[0] <= value <= INT32[1]:
+            return value
+        if self.past == "wrap":
+            stored = (min(max(value, -2**63), 2**63 - 1) - INT32[0]) % 2**32 + INT32[0]
+        else:
+            stored = min(max(value, INT32[0]), INT32[1])
+            self.failed = self.past == "fail"
+        self.past_read.append((sign + digits, stored))
+        return stored
+
+
+def input_lines(given):
+    """The lines of an input, as Python and JavaScript split them."""
+    lines = LINE_BREAK.split(given)
+    return lines[:-1] if lines[-1] == b"" else lines  # a final line break starts no line
+
+
+class LineReader:
+    """Reads numbers as a line-based program does: a line, its first word,
+    the rest of the line dropped. read() gives None where such a program
+    writes no more: no line left (it ends, or waits), or a line that does not
+    start with a whole number (an error ends it). With `first_line` only the
+    first line is read, as by a program that drops the lines that arrived
+    with it. The first line whose rest was dropped is kept in `dropped`,
+    (line, value)."""
+
+    def __init__(self, given, first_line=False):
+        self.lines = input_lines(given)[:1 if first_line else None]
+        self.dropped = None
+
+    def read(self):
+        if not self.lines:
+            return None
+        line = self.lines.pop(0)
+        words_ = line.split()
+        number = re.fullmatch(rb"([+-]?)([0-9]+)", words_[0]) if words_ else None
+        if not number:
+            return None
+        value = whole(*number.groups())
+        if len(words_) > 1 and not self.dropped:
+            self.dropped = (line, value)
+        return value
+
+
+def conversation(read):
+    """The dialogue, each read's value given by read(): its prompts, as they
+    are written, then its result. Where read() gives None the program writes
+    no more: the prompts up to that read's, and None for the result."""
+    prompts = []
+
+    def ask(prompt):
+        prompts.append(prompt)
+        return read()
+
+    sizes = []
+    for prompt in (ROWS, COLUMNS):
+        sizes.append(ask(prompt))
+        if sizes[-1] is None:
+            return prompts, None
+    cells = {}
+    for row in range(1, min(sizes[0], CAPACITY) + 1):
+        for column in range(1, min(sizes[1], CAPACITY) + 1):
+            cells[row, column] = ask(ELEMENT % (row, column))
+            if cells[row, column] is None:
+                return prompts, None
+    sought = ask(SOUGHT)
+    if sought is None:
+        return prompts, None
+    return prompts, b"".join(MATCH % cell for cell, value in cells.items() if value == sought) or NOT_FOUND
+
+
+def spoken(read):
+    """What the dialogue writes, each read's value given by read()."""
+    prompts, result = conversation(read)
+    return b"".join(prompts) + (result or b"")
+
+
 # ---------------------------------------------------------------- the table
 
 class Case:
@@ -612,131 +737,6 @@ def misspelling(text, written):
             if ratio > score:
                 best, score = piece, ratio
     return best if score >= 0.75 else None
-
-
-# ---------------------------------------------------------------- words: the dialogue, modelled
-
-# The grid's rows and columns: a larger size is taken as this.
-CAPACITY = 10
-INT32 = (-2**31, 2**31 - 1)
-NUMBER = re.compile(rb"[ \t\n\r\v\f]*([+-]?)([0-9]*)")
-LINE_BREAK = re.compile(rb"\r\n|\r|\n")
-
-
-def whole(sign, digits):
-    """The number that a sign and digits spell; past 30 digits, one that
-    stands as far past every limit (int() of thousands of digits is slow, or
-    refused)."""
-    digits = digits.lstrip(b"0")
-    value = int(digits or b"0") if len(digits) <= 30 else 10**30
-    return -value if sign == b"-" else value
-
-
-class Reader:
-    """Reads numbers from the bytes `given` as C++'s `std::cin >> int` does:
-    white space skipped, a sign, digits. A number past the 32-bit range
-    stores its nearest limit and fails the input; anything else stores 0 and
-    fails it; the end of the input stores nothing and fails it; once failed,
-    a read stores nothing and takes nothing. read() gives what a read leaves
-    in its variable (0 where it stored nothing: each starts at 0), or None
-    where the program waits, at the end of an input left open.
-
-    `past` names a slip: "wrap" takes a number past the range as glibc's
-    scanf("%d") does (a 64-bit long, its nearest limit past that, then its
-    low 32 bits), "limit" cuts it to its nearest limit; neither fails the
-    input. Each such number read is kept in `past_read`, (text, value)."""
-
-    def __init__(self, given, past="fail", left_open=False):
-        self.given, self.past, self.left_open = given, past, left_open
-        self.at, self.failed, self.ended, self.past_read = 0, False, False, []
-
-    def read(self):
-        if self.failed:
-            return 0
-        match = NUMBER.match(self.given, self.at)
-        self.at = match.end()
-        sign, digits = match.groups()
-        if self.at == len(self.given) and self.left_open:
-            return None  # a number may go on, or start, in what comes next
-        if not digits:
-            self.failed, self.ended = True, not sign and self.at == len(self.given)
-            return 0
-        value = whole(sign, digits)
-        if INT32[0] <= value <= INT32[1]:
-            return value
-        if self.past == "wrap":
-            stored = (min(max(value, -2**63), 2**63 - 1) - INT32[0]) % 2**32 + INT32[0]
-        else:
-            stored = min(max(value, INT32[0]), INT32[1])
-            self.failed = self.past == "fail"
-        self.past_read.append((sign + digits, stored))
-        return stored
-
-
-def input_lines(given):
-    """The lines of an input, as Python and JavaScript split them."""
-    lines = LINE_BREAK.split(given)
-    return lines[:-1] if lines[-1] == b"" else lines  # a final line break starts no line
-
-
-class LineReader:
-    """Reads numbers as a line-based program does: a line, its first word,
-    the rest of the line dropped. read() gives None where such a program
-    writes no more: no line left (it ends, or waits), or a line that does not
-    start with a whole number (an error ends it). With `first_line` only the
-    first line is read, as by a program that drops the lines that arrived
-    with it. The first line whose rest was dropped is kept in `dropped`,
-    (line, value)."""
-
-    def __init__(self, given, first_line=False):
-        self.lines = input_lines(given)[:1 if first_line else None]
-        self.dropped = None
-
-    def read(self):
-        if not self.lines:
-            return None
-        line = self.lines.pop(0)
-        words_ = line.split()
-        number = re.fullmatch(rb"([+-]?)([0-9]+)", words_[0]) if words_ else None
-        if not number:
-            return None
-        value = whole(*number.groups())
-        if len(words_) > 1 and not self.dropped:
-            self.dropped = (line, value)
-        return value
-
-
-def conversation(read):
-    """The dialogue, each read's value given by read(): its prompts, as they
-    are written, then its result. Where read() gives None the program writes
-    no more: the prompts up to that read's, and None for the result."""
-    prompts = []
-
-    def ask(prompt):
-        prompts.append(prompt)
-        return read()
-
-    sizes = []
-    for prompt in (ROWS, COLUMNS):
-        sizes.append(ask(prompt))
-        if sizes[-1] is None:
-            return prompts, None
-    cells = {}
-    for row in range(1, min(sizes[0], CAPACITY) + 1):
-        for column in range(1, min(sizes[1], CAPACITY) + 1):
-            cells[row, column] = ask(ELEMENT % (row, column))
-            if cells[row, column] is None:
-                return prompts, None
-    sought = ask(SOUGHT)
-    if sought is None:
-        return prompts, None
-    return prompts, b"".join(MATCH % cell for cell, value in cells.items() if value == sought) or NOT_FOUND
-
-
-def spoken(read):
-    """What the dialogue writes, each read's value given by read()."""
-    prompts, result = conversation(read)
-    return b"".join(prompts) + (result or b"")
 
 
 # ---------------------------------------------------------------- running
