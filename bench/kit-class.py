@@ -9,7 +9,11 @@
   never end (one asleep, one busy), one that does not compile and one that
   takes memory without end, with every report the kit writes (target: at
   most 90 s on 2 cores), and of that the HTML report alone (target: under
-  1 s): the kit imported and run in this process, its write_html timed.
+  1 s): the kit imported and run in this process, its write_html timed;
+- tests/class/, a teacher's class of 25 students' folders (C, C++, Java,
+  Python, JavaScript, one that never ends on some cases, one that does not
+  compile, one with two sources), with every report, as a command from an
+  empty folder (target: at most 120 s on 2 idle cores).
 Prints each time beside its target; exits 1 when one is missed."""
 import contextlib
 import importlib.util
@@ -23,6 +27,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 FIXTURES = ROOT / "tests" / "kit-fixtures"
+CLASS = ROOT / "tests" / "class"
 
 
 def timed(kit, arguments):
@@ -74,7 +79,28 @@ def main(kit):
         print("%-22s %6.2f s (target 1 s)" % ("the HTML report alone", took[0]))
         for name in sorted(os.listdir(reports)):
             print("%-22s %6d KiB" % (name, os.path.getsize(os.path.join(reports, name)) // 1024))
+    missed |= teachers_class(kit)
     return 1 if missed else 0
+
+
+def teachers_class(kit):
+    """tests/class/ checked as its teacher checks it; whether its target was missed."""
+    folders = sorted(str(path) + os.sep for path in CLASS.iterdir() if path.is_dir())
+    # A teacher's shell: Python's output buffered as it is by default.
+    environment = {name: value for name, value in os.environ.items() if name != "PYTHONUNBUFFERED"}
+    with tempfile.TemporaryDirectory() as here:
+        began = time.monotonic()
+        command = [sys.executable, os.path.abspath(kit), "--html", "class.html", "--csv", "grades.csv", "--junit",
+                   "report.xml", *folders]
+        done = subprocess.run(command, cwd=here, env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              text=True)
+        seconds = time.monotonic() - began
+    label = "tests/class (%d)" % len(folders)
+    if done.returncode not in (0, 1):
+        print("%-22s    not measured: the kit stopped with %d: %s" % (label, done.returncode, done.stderr.strip()))
+        return True
+    print("%-22s %6.1f s (target 120 s on 2 idle cores)  %s" % (label, seconds, done.stdout.splitlines()[-1]))
+    return seconds > 120
 
 
 if __name__ == "__main__":

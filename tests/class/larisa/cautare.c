@@ -1,0 +1,28 @@
+#include <stdio.h>
+
+int main()
+{
+    int a[10][10], n, m, x, i, j, gasit = 0;
+    printf("Numar linii ");
+    scanf("%d\n", &n);
+    printf("Numar coloane ");
+    scanf("%d\n", &m);
+    for (i = 0; i < n; i++)
+        for (j = 0; j < m; j++)
+        {
+            printf("a[%d][%d]=", i + 1, j + 1);
+            scanf("%d\n", &a[i][j]);
+        }
+    printf("Cauta elementul ");
+    scanf("%d\n", &x);
+    for (i = 0; i < n; i++)
+        for (j = 0; j < m; j++)
+            if (a[i][j] == x)
+            {
+                printf("Elementul s-a gasit in linia %d si coloana %d\n", i + 1, j + 1);
+                gasit = 1;
+            }
+    if (gasit == 0)
+        printf("Nu s-a gasit elementul");
+    return 0;
+}
