@@ -672,14 +672,19 @@ def spelling_slip(expected, written):
 def match_slip(expected, written):
     """The prompts right, the matches not."""
     found, matches = RESULT.findall(written), RESULT.findall(expected)
-    if PROMPT.findall(written) != PROMPT.findall(expected) or (
-            found == matches and (NOT_FOUND in written) == (NOT_FOUND in expected)):
+    if PROMPT.findall(written) != PROMPT.findall(expected):
+        return None
+    said = written.count(NOT_FOUND)
+    if found == matches and said > max(1, expected.count(NOT_FOUND)):
+        return ("says %s %d times: once for each cell that differs (an else inside the search loop?), where it is "
+                "said once, after the search, and only when no cell holds the value" % (quoted(NOT_FOUND), said))
+    if found == matches and (NOT_FOUND in written) == (NOT_FOUND in expected):
         return None
     def position(match):
         return "row %s, column %s" % (match[0].decode(), match[1].decode())
     def in_order(found):
         return sorted(found, key=lambda m: (int(m[0]), int(m[1])))
-    if found and in_order(found) == in_order(matches):
+    if found != matches and in_order(found) == in_order(matches):
         return "reports the right matches in another order: row by row, and within a row column by column"
     missed = [m for m in matches if m not in found]
     extra = [m for m in found if m not in matches]
