@@ -1795,10 +1795,13 @@ def report_slip(slip, out):
         print("  in %s:" % first.case.name, file=out)
         for detail in first.details:
             print("    " + detail, file=out)
-    if first.run and first.run.error_size and first.case.group != "typed":
-        size = first.run.error_size
-        print("    standard error (%d bytes%s):" % (size, ", the first %d" % SHOWN if size > SHOWN else ""), file=out)
-        for line in first.run.error.decode("utf-8", "backslashreplace").rstrip("\n").split("\n")[-8:]:
+    # Standard error as the first case through pipes has it (at a terminal it is on the screen).
+    piped = next((r for r in slip.results if r.run and r.run.error_size and r.case.group != "typed"), None)
+    if piped:
+        size = piped.run.error_size
+        print("    standard error of %s (%d bytes%s):" % (piped.case.name, size, ", the first %d" % SHOWN
+                                                       if size > SHOWN else ""), file=out)
+        for line in piped.run.error.decode("utf-8", "backslashreplace").rstrip("\n").split("\n")[-8:]:
             print("      " + (line if len(line) <= 160 else line[:160] + "..."), file=out)
     print(file=out)
 

@@ -297,7 +297,7 @@ def test_a_slip_of_reading_is_named_for_its_cause(tmp_path, program, options, wo
 
 
 def test_the_textbook_c_solution_fails_only_the_numbers_past_32_bits(tmp_path):
-    status, output, _ = kit(tmp_path, "--no-choices", fixture("textbook.c"))
+    status, output, _ = kit(tmp_path, "--no-choices", "--require", "typed,reading", fixture("textbook.c"))
     assert status == 1
     assert "FAILED cases (2): OverflowUp, OverflowDown" in output.splitlines()
     assert output.count("wraps around") == 1
@@ -489,7 +489,7 @@ def test_the_same_standard_error_is_shown_once(tmp_path):
     status, output, _ = kit(tmp_path, "--no-choices", fixture("crashes.py"))
     assert status == 1
     assert "RuntimeError: no reading yet" in output
-    assert output.count("standard error (") == 1
+    assert output.count("standard error of ") == 1
 
 
 def test_control_bytes_are_shown_escaped(tmp_path):
