@@ -1204,35 +1204,79 @@ def wineserver_of(launcher):
     return shutil.which("wineserver", path=os.pathsep.join(places))
 
 
+# The sum that a wine prefix's keeper answers once the prefix has started.
+KEEPER_SUM, KEEPER_ANSWER = b"set /a 12345*3\r\n", b"37035"
+
+
+def keeper(launcher):
+    """A program kept running in the wine prefix from before the first case
+    to after the last, started with no case's token: the prefix's own
+    processes (services.exe, explorer.exe...) start with it, not with a
+    case, and the server stays while it runs, the kit's or one that was
+    quitting. Returned once the prefix has started; None where it did not."""
+    try:
+        process = subprocess.Popen([*launcher, "cmd"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, start_new_session=True)
+    except OSError:
+        return None
+    said, deadline = b"", time.monotonic() + 120  # a prefix's first start takes a while
+    try:
+        process.stdin.write(KEEPER_SUM)
+        process.stdin.flush()
+        while KEEPER_ANSWER not in said and time.monotonic() < deadline:
+            if select.select([process.stdout], [], [], deadline - time.monotonic())[0]:
+                chunk = os.read(process.stdout.fileno(), 4096)
+                if not chunk:
+                    break
+                said += chunk
+    except OSError:
+        pass
+    if KEEPER_ANSWER not in said:
+        release(process)
+        return None
+    return process
+
+
+def release(process):
+    """Ends a keeper: its input closed, as cmd ends then; killed if it does not."""
+    for stream in (process.stdin, process.stdout):
+        try:
+            stream.close()
+        except OSError:
+            pass
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 class Shared:
     """What every case of a run shares, from before the first to after the
     last. On Linux the kit adopts what programs leave behind, so that only
-    its own children need a look after a case. Under wine, one wineserver
-    for the prefix, started by the kit where none runs, and the prefix
-    started by the kit, with no case's token: a server that the first
-    case's wine started would carry that case's token, and be stopped with
-    it while other cases still talk to it, failing them ("wine client error:
-    recvmsg: Connection reset by peer")."""
+    its own children need a look after a case. Under wine, the prefix's
+    server and its own processes, started by the kit with no case's token:
+    a server that the first case's wine started would carry that case's
+    token, and be stopped with it while other cases still talk to it,
+    failing them ("wine client error: recvmsg: Connection reset by peer")."""
 
     def __init__(self, launcher):
-        self.launcher, self.server = launcher, None
+        self.launcher, self.server, self.keeper = launcher, None, None
 
     def __enter__(self):
         subreaper(on=True)
         if self.launcher and os.path.basename(self.launcher[0]).startswith("wine") and not WINDOWS:
             self.server = wineserver_of(self.launcher)
-            quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
-            # -p: it stays when no program runs; status 0 where it is the kit's own.
-            if not self.server or subprocess.run([self.server, "-p"], **quiet, check=False).returncode:
-                self.server = None  # one that runs already serves, and is not the kit's to stop
-            else:
-                try:
-                    subprocess.run([*self.launcher, "wineboot"], **quiet, timeout=120, check=False)
-                except (subprocess.TimeoutExpired, OSError):
-                    pass  # the cases say what fails
+            # -p: it stays when no program runs; status 0 where it is the kit's own to stop.
+            if self.server and subprocess.run([self.server, "-p"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                              stderr=subprocess.DEVNULL, check=False).returncode:
+                self.server = None  # one runs already: it serves
+            self.keeper = keeper(self.launcher)
         return self
 
     def __exit__(self, kind, *exception):
+        if self.keeper:
+            release(self.keeper)
         if self.server:
             subprocess.run([self.server, "-k"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, check=False)
