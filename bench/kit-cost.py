@@ -4,11 +4,12 @@
     python3 bench/kit-cost.py [build/test/matrix-search-check-<version>.py]
 
 The textbook C solution (tests/kit-fixtures/textbook.c, built with cc) is run
-on the inputs of the typed and reading cases twice: by a plain loop, each
-input given at once through pipes, and by the kit (--no-choices). Processor
-time counts every process, children included (os.times), and is taken per
-case. Target: the kit costs at most 5 times the plain loop. Prints both and
-their ratio; exits 1 when the target is missed.
+on the inputs of the typed and reading cases twice: by a plain loop, a
+Python script that gives each input at once through pipes, and by the kit
+(--no-choices), each started by this interpreter. Processor time counts
+every process, children included (os.times), and is taken per case.
+Target: the kit costs at most 5 times the plain loop. Prints both and their
+ratio; exits 1 when the target is missed.
 """
 import importlib.util
 import os
@@ -22,9 +23,10 @@ TARGET = 5
 ROUNDS = 3  # the least of a few rounds: a busy machine only adds
 
 
-def processor_time(children_only=False):
+def processor_time():
+    """The processor time of this process's children that ended, in seconds."""
     took = os.times()
-    return took.children_user + took.children_system + (0 if children_only else took.user + took.system)
+    return took.children_user + took.children_system
 
 
 def load(kit):
@@ -34,22 +36,31 @@ def load(kit):
     return module
 
 
+# The plain loop, a script as the kit is, so that each starts the same interpreter.
+LOOP = """
+import os, subprocess, sys
+for name in sorted(os.listdir(sys.argv[2])):
+    with open(os.path.join(sys.argv[2], name), "rb") as given:
+        subprocess.run([sys.argv[1]], stdin=given, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+"""
+
+
 def plain_loop(program, inputs):
-    """Seconds of processor time a run, for a loop that runs the program on each input."""
+    """Seconds of processor time a run, for a loop that runs the program on
+    each input (`inputs`, a folder of files), through pipes."""
     began = processor_time()
-    for given in inputs:
-        subprocess.run([program], input=given, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
-    return (processor_time() - began) / len(inputs)
+    subprocess.run([sys.executable, "-c", LOOP, program, inputs], check=True)
+    return (processor_time() - began) / len(os.listdir(inputs))
 
 
 def through_the_kit(kit, program, cases):
     """Seconds of processor time a case, for the kit run on the program."""
-    began = processor_time(children_only=True)
+    began = processor_time()
     done = subprocess.run([sys.executable, kit, "--no-choices", program], stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, text=True, check=False)
     if done.returncode not in (0, 1):  # it fails two cases of numbers past 32 bits: that costs the same
         sys.exit("the kit failed (%d): %s" % (done.returncode, done.stderr))
-    return (processor_time(children_only=True) - began) / cases
+    return (processor_time() - began) / cases
 
 
 def main(kit):
@@ -59,7 +70,12 @@ def main(kit):
         program = os.path.join(folder, "textbook")
         subprocess.run(["cc", "-O2", "-w", "-o", program, str(ROOT / "tests" / "kit-fixtures" / "textbook.c")],
                        check=True)
-        loop = min(plain_loop(program, inputs) for _ in range(ROUNDS))
+        given = os.path.join(folder, "inputs")
+        os.mkdir(given)
+        for number, data in enumerate(inputs):
+            with open(os.path.join(given, "%03d" % number), "wb") as f:
+                f.write(data)
+        loop = min(plain_loop(program, given) for _ in range(ROUNDS))
         kit_cost = min(through_the_kit(kit, program, len(inputs)) for _ in range(ROUNDS))
     ratio = kit_cost / loop
     print("%d cases (typed and reading), the textbook C solution" % len(inputs))

@@ -827,7 +827,7 @@ def run_piped(command, given, keep_open, options, expected_size, folder):
     # Where its input is left open, a program blocked reading it once all
     # of it was given waits for more, as it would at a terminal: said at once.
     source = "pipe:[%d]" % os.fstat(process.stdin.fileno()).st_ino if keep_open and not WINDOWS else None
-    wait_piped(process, token, run, source, began + options.timeout, threads[2])
+    wait_piped(process, token, run, source, began + options.timeout, threads[2:])
     run.seconds = time.monotonic() - began
     # What it left running may hold its output open: given a moment, then stopped.
     for thread in threads[:2]:
@@ -845,8 +845,8 @@ def run_piped(command, given, keep_open, options, expected_size, folder):
 
 def piping(process, token, run, given, keep_open, expected_size):
     """The threads that read a program's output and error, and give it its
-    input: apart, so that a program that never reads cannot hold the kit
-    past the case's time with an input larger than a pipe holds."""
+    input where a pipe cannot take it at once: apart, so that a program that
+    never reads cannot hold the kit past the case's time."""
     def overrun(what):
         run.overran = run.overran or what
         kit_stops(process, token, run)
@@ -862,14 +862,18 @@ def piping(process, token, run, given, keep_open, expected_size):
 
     threads = [threading.Thread(target=collect, args=(process.stdout, run, "written", expected_size + OVERRUN,
                                                       overrun), daemon=True),
-               threading.Thread(target=collect, args=(process.stderr, run, "error", OVERRUN, overrun), daemon=True),
-               threading.Thread(target=feed, daemon=True)]
+               threading.Thread(target=collect, args=(process.stderr, run, "error", OVERRUN, overrun), daemon=True)]
+    # What an empty pipe takes at once goes in from here: a thread costs more.
+    if len(given) > getattr(select, "PIPE_BUF", 0):
+        threads.append(threading.Thread(target=feed, daemon=True))
     for thread in threads:
         thread.start()
+    if len(threads) == 2:
+        feed()
     return threads
 
 
-def wait_piped(process, token, run, source, deadline, feeder):
+def wait_piped(process, token, run, source, deadline, feeding):
     """Waits for a program given its input through pipes to end: stopped at
     its time, or once it waits for more of an input left open (`source`)."""
     while True:
@@ -880,7 +884,7 @@ def wait_piped(process, token, run, source, deadline, feeder):
         except subprocess.TimeoutExpired:
             if time.monotonic() >= deadline:
                 run.timed_out = True
-            elif not feeder.is_alive() and reading_from(process.pid, source):
+            elif not any(thread.is_alive() for thread in feeding) and reading_from(process.pid, source):
                 run.waits_after = True
             else:
                 continue
@@ -958,20 +962,24 @@ def waiting_for_answer(pid, terminal):
         os.close(descriptor)
 
 
+def past_echo(screen, offset, answer):
+    """Where the screen goes on after an answer typed at `offset`: past the
+    program's own echo of it, where it stands right there."""
+    for echo in (answer, answer[:-1] + b"\r\n"):
+        if screen[offset:offset + len(echo)] == echo:
+            return offset + len(echo)
+    return offset
+
+
 def without_echo(screen, typed, places=None):
-    """The screen less a program's own echo of each answer, where it stands
-    right where the answer was typed; `places`, if given, gets where each
-    answer was typed in what is left."""
+    """The screen less a program's own echo of each answer; `places`, if
+    given, gets where each answer was typed in what is left."""
     clean, last = bytearray(), 0
     for offset, answer in typed:
         clean += screen[last:offset]
-        last = offset
         if places is not None:
             places.append(len(clean))
-        for echo in (answer, answer[:-1] + b"\r\n"):
-            if screen[offset:offset + len(echo)] == echo:
-                last = offset + len(echo)
-                break
+        last = past_echo(screen, offset, answer)
     return bytes(clean + screen[last:])
 
 
@@ -1053,6 +1061,7 @@ class Typing:
         self.awaited = None       # the prompt typed ahead of, not shown yet
         self.gave_up = False
         self.cached = (None, b"")
+        self.settled = (0, 0, b"")  # answers left out for good, where on the screen, and what was before
 
     def dialogue(self):
         while self.look():
@@ -1099,11 +1108,29 @@ class Typing:
         return True
 
     def shown(self):
-        """The screen less the program's echo of the answers."""
+        """The screen less the program's echo of the answers, worked out
+        afresh only from the first answer whose echo may still come."""
         key = (len(self.screen), len(self.typed))
         if self.cached[0] != key:
-            self.cached = (key, without_echo(self.screen, self.typed))
+            self.settle()
+            done, last, clean = self.settled
+            rest = [(offset - last, answer) for offset, answer in self.typed[done:]]
+            self.cached = (key, clean + without_echo(self.screen[last:], rest))
         return self.cached[1]
+
+    def settle(self):
+        """Leaves out, once for all, each answer whose echo, if any, is on
+        the screen by now, and before the next answer was typed."""
+        done, last, clean = self.settled
+        while done < len(self.typed):
+            offset, answer = self.typed[done]
+            end = offset + len(answer) + 1  # its echo, either way, ends by here
+            if end > len(self.screen) or done + 1 < len(self.typed) and self.typed[done + 1][0] < end:
+                break
+            clean += self.screen[last:offset]
+            last = past_echo(self.screen, offset, answer)
+            done += 1
+        self.settled = (done, last, bytes(clean))
 
     def type_next(self):
         run = self.run
