@@ -659,28 +659,49 @@ def newer_processes(since):
         return []
 
 
-def left_behind(token, pid):
+def left_behind(token, pid, sessions=()):
     """The processes of the case whose program is `pid` still running, not
     it (Linux): those that carry its token. Where the kit is a subreaper,
-    only its own children need a look, and the second list holds the dead
-    ones of the program's session for the kit to reap; elsewhere every
-    process newer than the program is looked at, and nothing is to reap."""
+    only its own children need a look, those of the program's session (or
+    of `sessions`) too, and the second list holds the dead ones for the kit
+    to reap; elsewhere every process newer than the program is looked at,
+    and nothing is to reap."""
     needle = ("%s=%s" % (TOKEN, token)).encode()
     adopted = children() if subreaper() else None
     if adopted is None:
         return [other for other in newer_processes(pid) if other != pid and carries(other, needle)
                 and not shared(other)], []
-    alive, dead = [], []
+    alive, dead, ours = [], [], {pid, *sessions}
     for child in adopted:
         state, session = process_state(child)
         if child == pid or state is None:
             continue
         if state == "Z":
-            if session == pid:
+            if session in ours:
                 dead.append(child)
-        elif carries(child, needle) and not shared(child):
+        elif (session in ours or carries(child, needle)) and not shared(child):
             alive.append(child)
     return alive, dead
+
+
+def descendants(pids):
+    """Every process below these (Linux)."""
+    found, pending = [], list(pids)
+    while pending:
+        current = pending.pop()
+        try:
+            tasks = os.listdir("/proc/%d/task" % current)
+        except OSError:
+            continue
+        for task in tasks:
+            try:
+                with open("/proc/%d/task/%s/children" % (current, task)) as f:
+                    below = [int(child) for child in f.read().split()]
+            except OSError:
+                continue
+            found += below
+            pending += below
+    return found
 
 
 def bury(pids):
@@ -721,8 +742,9 @@ def stop(process, token=None):
         process.kill()
         return []
     adopting = bool(token) and subreaper()
-    # What outlived the program is the kit's: named before its group goes.
-    named = {pid: process_name(pid) for pid in (left_behind(token, process.pid)[0] if adopting else [])}
+    # What outlived its parent is the kit's: named, with what it started, before the program's group goes.
+    roots = left_behind(token, process.pid)[0] if adopting else []
+    named = {pid: process_name(pid) for pid in roots + descendants(roots)}
     try:
         os.killpg(process.pid, signal.SIGKILL)
     except OSError:
@@ -739,10 +761,14 @@ def stop(process, token=None):
             kill(pid)
         return ["%d (%s)" % pair for pair in sorted(named.items())]
     process.waiter.join(1)  # once it is gone, its children are the kit's
+    sessions = set()  # those of the processes stopped, whose dead are the kit's too
     for _ in range(20):  # each round, the children of those stopped in the last
-        alive, dead = left_behind(token, process.pid)
+        alive, dead = left_behind(token, process.pid, sessions)
         for pid in alive:
-            named.setdefault(pid, process_name(pid))
+            session = process_state(pid)[1]
+            if session != process.pid:  # left the program's session: not one of its own, stopped with it
+                named.setdefault(pid, process_name(pid))
+            sessions.add(session)
             kill(pid, process.pid)
         bury(alive + dead)
         if not alive:
@@ -1675,7 +1701,8 @@ def gate_stop(result, options):
     run = result.run
     if not run:
         return None
-    if run.timed_out or run.waited_early is not None:
+    # One whose prompts come an answer late is stopped as it waits, at no cost: its other cases run.
+    if run.timed_out or run.waited_early is not None and not run.late_prompts:
         return "the program did not finish %s within %g s" % (result.case.name, options.timeout)
     if result.limit and result.limit.kind == "cpu":
         return "the program was %s, at %s" % (result.limit.deed, result.case.name)

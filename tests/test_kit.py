@@ -569,17 +569,19 @@ def test_a_process_left_running_is_named_for_every_case(tmp_path, how):
     assert running_with(mark) == []
 
 
-def test_prompts_that_show_one_answer_late_are_told_so(tmp_path):
+@pytest.mark.parametrize("group", ["--no-choices", "--typed"])
+def test_prompts_that_show_one_answer_late_are_told_so(tmp_path, group):
     """scanf("%d\\n") reads on past the line break: each prompt shows once
     the next answer is typed, and it waits after the last; through pipes,
-    where the input ends, it passes."""
-    status, output, _ = kit(tmp_path, "--no-choices", fixture("scanf_newline.c"))
+    where the input ends, it passes. Stopped as it waits, at no cost, it
+    runs every case after the first."""
+    status, output, _ = kit(tmp_path, group, fixture("scanf_newline.c"))
     assert status == 1
     assert ('each prompt shows only after the next answer is typed: a scanf format that ends in a blank or "\\n" '
             '("%d\\n", "%d ") reads on past the line break until the next number comes; and after the last answer '
             'it waits for more') in output
     assert output.splitlines()[-4] == "typed: 0 passed, %d failed" % counts("typed")["typed"]
-    assert "waited for an answer before its prompt" not in output
+    assert "waited for an answer before its prompt" not in output and "not run" not in output
     failed = {name for line in re.findall(r"^FAILED cases? \(\d+\): (.*)", output, re.M) for name in line.split(", ")}
     assert "TypedExample" in failed and "Example" not in failed
 
