@@ -86,13 +86,11 @@ def main(kit):
 def teachers_class(kit):
     """tests/class/ checked as its teacher checks it; whether its target was missed."""
     folders = sorted(str(path) + os.sep for path in CLASS.iterdir() if path.is_dir())
-    # A teacher's shell: Python's output buffered as it is by default.
-    environment = {name: value for name, value in os.environ.items() if name != "PYTHONUNBUFFERED"}
     with tempfile.TemporaryDirectory() as here:
         began = time.monotonic()
         command = [sys.executable, os.path.abspath(kit), "--html", "class.html", "--csv", "grades.csv", "--junit",
                    "report.xml", *folders]
-        done = subprocess.run(command, cwd=here, env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        done = subprocess.run(command, cwd=here, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               text=True)
         seconds = time.monotonic() - began
     label = "tests/class (%d)" % len(folders)

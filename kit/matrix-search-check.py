@@ -102,10 +102,6 @@ RUNNING_LOCK = threading.Lock()
 STOPPING = threading.Event()
 
 
-class Mistake(Exception):
-    """A mistake in the command: said once, before any case runs."""
-
-
 # ---------------------------------------------------------------- the table: the dialogue, modelled
 
 # The grid's rows and columns: a larger size is taken as this.
@@ -748,6 +744,15 @@ def misspelling(text, written):
 
 # The most a case may write to a file of its own: far more than any answer.
 FILE_SIZE = 16 * 1024 * 1024
+# prctl(2) options: a process that adopts the orphans of its descendants.
+PR_SET_CHILD_SUBREAPER, PR_GET_CHILD_SUBREAPER = 36, 37
+# How long a look at a typed case's terminal waits for the program at most
+# (at first far less, twice as long each quiet look); and how long a screen
+# that parted from the expected stays quiet before the next answer is typed
+# all the same.
+LOOK = 0.05
+FIRST_LOOK = 0.001
+QUIET = 0.2
 
 
 def executable_name(name):
@@ -776,38 +781,71 @@ def cpu_seconds(options):
     return int(math.ceil(options.timeout)) + 1
 
 
-def limits(options):
-    """What runs in the child before the program: processor time bounded, so
+def bounds(options):
+    """A case's limits, each (resource, (soft, hard)): processor time, so
     that a busy loop costs no more than its time limit; memory (as the data
     segment: a limit on address space breaks a JVM, wine and sanitizers) and
-    the size of a file it writes."""
+    the size of a file it writes. None is set where its value is 0."""
     seconds = cpu_seconds(options)
     memory = options.memory * 1024 * 1024
+    chosen = ((resource.RLIMIT_CPU, seconds), (resource.RLIMIT_FSIZE, FILE_SIZE), (resource.RLIMIT_DATA, memory))
+    return [(name, (value, value + (name == resource.RLIMIT_CPU))) for name, value in chosen if value]
+
+
+def limits(options):
+    """What runs in the child before the program: its limits set."""
+    chosen = bounds(options)
 
     def apply():
-        for name, value in ((resource.RLIMIT_CPU, seconds), (resource.RLIMIT_FSIZE, FILE_SIZE),
-                            (resource.RLIMIT_DATA, memory)):
-            if value:
-                try:
-                    resource.setrlimit(name, (value, value if name != resource.RLIMIT_CPU else value + 1))
-                except (ValueError, OSError):
-                    pass  # a lower limit is in force already
+        for name, values in chosen:
+            try:
+                resource.setrlimit(name, values)
+            except (ValueError, OSError):
+                pass  # a lower limit is in force already
 
     return apply
+
+
+def bound(pid, options):
+    """Sets a program's limits from outside, as it starts (Linux): Python
+    code run in the child before its exec costs the kit a fork of itself,
+    several times the cost of the vfork it takes without."""
+    for name, values in bounds(options):
+        try:
+            resource.prlimit(pid, name, values)
+        except (ValueError, OSError):
+            pass  # a lower limit is in force, or it ended already
+
+
+# What the kit's own shell may set that would change how a program shows its
+# prompts: a student's program runs as it would for the teacher's class.
+UNSET = ("PYTHONUNBUFFERED",)
+
+
+def environment_of(token, terminal):
+    """A case's environment: the kit's own, its token, and a plain terminal."""
+    if WINDOWS:
+        return dict({name: value for name, value in os.environ.items() if name not in UNSET}, **{TOKEN: token})
+    # As bytes: taken as they are, not each name encoded again for every case.
+    environment = {name: value for name, value in os.environb.items() if name.decode() not in UNSET}
+    environment[TOKEN.encode()] = token.encode()
+    if terminal:
+        environment[b"TERM"] = b"dumb"
+    return environment
 
 
 def start(command, stdin, stdout, stderr, options, token, folder=None):
     """Starts a command in a session of its own, in its own working folder,
     with default signal handling, bounded, and the token in its environment."""
-    environment = dict(os.environ, **{TOKEN: token})
+    outside = hasattr(resource, "prlimit")
     if WINDOWS:
         extra = {"creationflags": subprocess.CREATE_NEW_PROCESS_GROUP}
     else:
-        extra = {"start_new_session": True, "preexec_fn": limits(options)}
-        if stdin is not subprocess.PIPE:
-            environment["TERM"] = "dumb"
-    process = subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=stderr, env=environment, cwd=folder,
-                               restore_signals=True, **extra)
+        extra = {"start_new_session": True, "preexec_fn": None if outside else limits(options)}
+    process = subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=stderr, cwd=folder, restore_signals=True,
+                               env=environment_of(token, stdin is not subprocess.PIPE), **extra)
+    if outside:
+        bound(process.pid, options)
     watch(process)
     with RUNNING_LOCK:
         RUNNING[process] = token
@@ -818,30 +856,32 @@ def start(command, stdin, stdout, stderr, options, token, folder=None):
 
 def watch(process):
     """Waits for a process in a thread of its own, so that the kit learns of
-    its end at once, with its peak memory where os.wait4 tells it."""
+    its end at once, with its peak memory and processor time where os.wait4
+    tells them. A status that another wait took stays unknown (None)."""
     def wait():
-        if hasattr(os, "wait4"):
-            try:
-                _, status, usage = os.wait4(process.pid, 0)
-                process.peak = usage.ru_maxrss * (1 if sys.platform == "darwin" else 1024)
-                process.returncode = os.waitstatus_to_exitcode(status)
-                return
-            except ChildProcessError:
-                pass  # reaped already
-        process.wait()
+        if not hasattr(os, "wait4"):
+            process.status = process.wait()
+            return
+        try:
+            _, status, usage = os.wait4(process.pid, 0)
+        except ChildProcessError:
+            return  # reaped by another: how it ended is not known
+        process.peak = usage.ru_maxrss * (1 if sys.platform == "darwin" else 1024)
+        process.cpu = usage.ru_utime + usage.ru_stime
+        process.status = process.returncode = os.waitstatus_to_exitcode(status)
 
-    process.peak = None
+    process.peak = process.cpu = process.status = None
     process.waiter = threading.Thread(target=wait, daemon=True)
     process.waiter.start()
 
 
 def reap(process, run, timeout=None):
     """Waits for a process to end, at most `timeout` seconds, and keeps its
-    status and peak memory in the run."""
+    status, peak memory and processor time in the run."""
     process.waiter.join(timeout)
     if process.waiter.is_alive():
         raise subprocess.TimeoutExpired(process.args, timeout)
-    run.status, run.peak = process.returncode, process.peak
+    run.status, run.peak, run.cpu = process.status, process.peak, process.cpu
     return run.status
 
 
@@ -858,47 +898,86 @@ class Folder:
     tempfile.TemporaryDirectory: its removal needs a file handle even for an
     empty folder, and a kit out of them would leave its folders behind."""
 
-    def __enter__(self):
-        self.path = tempfile.mkdtemp(prefix="matrix-search-check-")
-        return self.path
+    # Named for the kit's process, so that those that could not go at once
+    # (the kit out of file handles) are found and removed as it ends.
+    @staticmethod
+    def prefix():
+        return "matrix-search-check-%d-" % os.getpid()
 
-    # Those that could not go yet, as when the kit ran out of file handles:
-    # removed again as the kit ends.
-    left = []
+    def __enter__(self):
+        self.path = tempfile.mkdtemp(prefix=Folder.prefix())
+        return self.path
 
     def __exit__(self, *exception):
         try:
             os.rmdir(self.path)  # as most are left: empty, and with no file handle
         except OSError:
             shutil.rmtree(self.path, ignore_errors=True)
-        if os.path.exists(self.path):
-            Folder.left.append(self.path)
+
+    @staticmethod
+    def remove_left():
+        """Removes this kit's folders that could not go at once."""
+        top = tempfile.gettempdir()
+        for name in os.listdir(top):
+            if name.startswith(Folder.prefix()):
+                shutil.rmtree(os.path.join(top, name), ignore_errors=True)
 
 
-def left_behind(token, since):
-    """The processes that carry a case's token, wherever they went (Linux).
-    Only those started after `since`, a process of the case, are looked at:
-    process numbers grow, and reading every process's environment for every
-    case costs more than the case."""
-    found = []
-    if not os.path.isdir("/proc/self"):
-        return found
-    needle = ("%s=%s" % (TOKEN, token)).encode()
-    try:
-        with open("/proc/sys/kernel/ns_last_pid") as f:
-            if int(f.read()) < since:
-                since = 0  # the numbers went round: every process is looked at
-    except (OSError, ValueError):
-        since = 0
-    for entry in os.listdir("/proc"):
-        if entry.isdigit() and int(entry) >= since:
+def largest_file(folder):
+    """The size of the largest file a run left in its folder."""
+    largest = 0
+    for root, _, names in os.walk(folder):
+        for name in names:
             try:
-                with open("/proc/%s/environ" % entry, "rb") as f:
-                    if needle in f.read().split(b"\0"):
-                        found.append(int(entry))
+                largest = max(largest, os.lstat(os.path.join(root, name)).st_size)
             except OSError:
-                pass  # gone, or not ours
-    return found
+                pass
+    return largest
+
+
+def subreaper(on=False):
+    """Whether the kit adopts the processes its programs leave behind, as
+    init would (Linux), so that its own children are all there is to look
+    at after a case; `on` makes it so."""
+    if not sys.platform.startswith("linux"):
+        return False
+    try:
+        import ctypes  # here: Linux alone needs it
+        prctl = ctypes.CDLL(None, use_errno=True).prctl
+        if on:
+            prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+        flag = ctypes.c_int()
+        return prctl(PR_GET_CHILD_SUBREAPER, ctypes.byref(flag), 0, 0, 0) == 0 and flag.value == 1
+    except (ImportError, OSError, AttributeError):
+        return False
+
+
+def children():
+    """The kit's own children, its adopted ones too (Linux), or None where
+    /proc does not list them."""
+    found, listed = [], False
+    try:
+        tasks = os.listdir("/proc/self/task")
+    except OSError:
+        return None
+    for task in tasks:
+        try:
+            with open("/proc/self/task/%s/children" % task) as f:
+                found += [int(pid) for pid in f.read().split()]
+            listed = True
+        except OSError:
+            pass  # a thread that ended meanwhile
+    return found if listed else None
+
+
+def process_state(pid):
+    """A process's state letter and session (Linux), or (None, None)."""
+    try:
+        with open("/proc/%d/stat" % pid, "rb") as f:
+            fields = f.read().rsplit(b")", 1)[1].split()
+        return fields[0].decode(), int(fields[3])
+    except (OSError, IndexError, ValueError):
+        return None, None
 
 
 def process_name(pid):
@@ -909,9 +988,111 @@ def process_name(pid):
         return "?"
 
 
+def carries(pid, needle):
+    """Whether a process's environment holds `needle` (Linux)."""
+    try:
+        with open("/proc/%d/environ" % pid, "rb") as f:
+            return needle in f.read().split(b"\0")
+    except OSError:
+        return False  # gone, or not ours
+
+
+def shared(pid):
+    """Whether a process serves every case, whichever started it: wine's
+    server, which a case's wine starts where none runs."""
+    return process_name(pid).startswith("wineserver")
+
+
+def newer_processes(since):
+    """Every process started after `since` (Linux): process numbers grow,
+    unless they went round, when every process is looked at."""
+    try:
+        with open("/proc/sys/kernel/ns_last_pid") as f:
+            if int(f.read()) < since:
+                since = 0
+    except (OSError, ValueError):
+        since = 0
+    try:
+        return [int(entry) for entry in os.listdir("/proc") if entry.isdigit() and int(entry) >= since]
+    except OSError:
+        return []
+
+
+def left_behind(token, pid, sessions=()):
+    """The processes of the case whose program is `pid` still running, not
+    it (Linux): those that carry its token. Where the kit is a subreaper,
+    only its own children need a look, those of the program's session (or
+    of `sessions`) too, and the second list holds the dead ones for the kit
+    to reap; elsewhere every process newer than the program is looked at,
+    and nothing is to reap."""
+    needle = ("%s=%s" % (TOKEN, token)).encode()
+    adopted = children() if subreaper() else None
+    if adopted is None:
+        return [other for other in newer_processes(pid) if other != pid and carries(other, needle)
+                and not shared(other)], []
+    alive, dead, ours = [], [], {pid, *sessions}
+    for child in adopted:
+        state, session = process_state(child)
+        if child == pid or state is None:
+            continue
+        if state == "Z":
+            if session in ours:
+                dead.append(child)
+        elif (session in ours or carries(child, needle)) and not shared(child):
+            alive.append(child)
+    return alive, dead
+
+
+def descendants(pids):
+    """Every process below these (Linux)."""
+    found, pending = [], list(pids)
+    while pending:
+        current = pending.pop()
+        try:
+            tasks = os.listdir("/proc/%d/task" % current)
+        except OSError:
+            continue
+        for task in tasks:
+            try:
+                with open("/proc/%d/task/%s/children" % (current, task)) as f:
+                    below = [int(child) for child in f.read().split()]
+            except OSError:
+                continue
+            found += below
+            pending += below
+    return found
+
+
+def bury(pids):
+    """Reaps processes the kit adopted, once each has ended: at most a
+    second for all, as each was killed."""
+    deadline = time.monotonic() + 1
+    for pid in pids:
+        while True:
+            try:
+                if os.waitpid(pid, os.WNOHANG)[0] or time.monotonic() > deadline:
+                    break
+            except ChildProcessError:
+                break
+            time.sleep(0.002)
+
+
+def kill(pid, group=None):
+    """Kills a process, and its own group if it has one apart from `group`
+    and from the kit's."""
+    try:
+        own = os.getpgid(pid)
+        if own not in (group, os.getpgrp()):
+            os.killpg(own, signal.SIGKILL)
+        os.kill(pid, signal.SIGKILL)
+    except OSError:
+        pass  # gone already
+
+
 def stop(process, token=None):
     """Stops a process, every process of its group, and every one that
-    carries its token. Returns those that had left the group."""
+    carries its token. Returns those that outlived it, or left its group,
+    as "PID (name)"."""
     with RUNNING_LOCK:
         token = RUNNING.pop(process, token)
     if WINDOWS:
@@ -919,19 +1100,39 @@ def stop(process, token=None):
                        stderr=subprocess.DEVNULL, check=False)
         process.kill()
         return []
+    adopting = bool(token) and subreaper()
+    # What outlived its parent is the kit's: named, with what it started, before the program's group goes.
+    roots = left_behind(token, process.pid)[0] if adopting else []
+    named = {pid: process_name(pid) for pid in roots + descendants(roots)}
     try:
         os.killpg(process.pid, signal.SIGKILL)
     except OSError:
         pass  # the group is gone already
-    strays = []
-    for pid in left_behind(token, process.pid) if token else []:
-        try:
-            if os.getpgid(pid) != process.pid:
-                strays.append("%d (%s)" % (pid, process_name(pid)))
-            os.kill(pid, signal.SIGKILL)
-        except OSError:
-            pass
-    return strays
+    if not token:
+        return []
+    if not adopting:
+        for pid in left_behind(token, process.pid)[0]:
+            try:
+                if os.getpgid(pid) != process.pid:
+                    named[pid] = process_name(pid)
+            except OSError:
+                continue  # gone already
+            kill(pid)
+        return ["%d (%s)" % pair for pair in sorted(named.items())]
+    process.waiter.join(1)  # once it is gone, its children are the kit's
+    sessions = set()  # those of the processes stopped, whose dead are the kit's too
+    for _ in range(20):  # each round, the children of those stopped in the last
+        alive, dead = left_behind(token, process.pid, sessions)
+        for pid in alive:
+            session = process_state(pid)[1]
+            if session != process.pid:  # left the program's session: not one of its own, stopped with it
+                named.setdefault(pid, process_name(pid))
+            sessions.add(session)
+            kill(pid, process.pid)
+        bury(alive + dead)
+        if not alive:
+            break
+    return ["%d (%s)" % pair for pair in sorted(named.items())]
 
 
 class Run:
@@ -942,13 +1143,14 @@ class Run:
         self.written_size = 0
         self.error = bytearray()
         self.error_size = 0
-        self.status = None
+        self.status = None        # None: the kit never learnt how it ended
         self.timed_out = False
         self.overran = None
         self.cpu_limit = False
-        self.strays = []
+        self.strays = []          # processes it left running, stopped by the kit: "PID (name)"
         self.not_started = None
         self.waited_early = None  # the prompt a typed case waited before
+        self.late_prompts = False  # each prompt it waited before showed once the next answer was typed
         self.waits_after = False  # a typed case waited for more input after its last answer
         self.parted = None        # the answer at which the screen parted from the expected
         self.answered = 0
@@ -956,7 +1158,9 @@ class Run:
         self.through_pipes = False
         self.stopped = False      # stopped by the kit, not ended by itself
         self.file_limit = False
+        self.largest_file = 0     # the largest file it left in its folder, in bytes
         self.peak = None          # peak memory in bytes, where the system tells it
+        self.cpu = None           # processor time in seconds, where the system tells it
         self.seconds = 0.0
 
 
@@ -988,6 +1192,12 @@ def startup_failure(error):
     return "could not be started: %s" % (error.strerror or error)
 
 
+def kit_stops(process, token, run):
+    """The kit stops a program that has not ended, and says so in the run."""
+    run.stopped = True
+    run.strays += stop(process, token)
+
+
 def run_piped(command, given, keep_open, options, expected_size, folder):
     """Runs a program on `given`, through pipes, in `folder`."""
     run = Run()
@@ -998,14 +1208,35 @@ def run_piped(command, given, keep_open, options, expected_size, folder):
     except OSError as error:
         run.not_started = startup_failure(error)
         return run
+    threads = piping(process, token, run, given, keep_open, expected_size)
+    # Where its input is left open, a program blocked reading it once all
+    # of it was given waits for more, as it would at a terminal: said at once.
+    source = "pipe:[%d]" % os.fstat(process.stdin.fileno()).st_ino if keep_open and not WINDOWS else None
+    wait_piped(process, token, run, source, began + options.timeout, threads[2:])
+    run.seconds = time.monotonic() - began
+    # What it left running may hold its output open: given a moment, then stopped.
+    for thread in threads[:2]:
+        thread.join(LINGER)
+    run.strays += stop(process, token)
+    for thread in threads:
+        thread.join(5)
+    try:
+        process.stdin.close()
+    except OSError:
+        pass
+    finish(run, folder, options)
+    return run
 
+
+def piping(process, token, run, given, keep_open, expected_size):
+    """The threads that read a program's output and error, and give it its
+    input where a pipe cannot take it at once: apart, so that a program that
+    never reads cannot hold the kit past the case's time."""
     def overrun(what):
         run.overran = run.overran or what
-        stop(process, token)
+        kit_stops(process, token, run)
 
     def feed():
-        # Apart, so that a program that never reads cannot hold the kit past
-        # the case's time with an input larger than a pipe holds.
         try:
             process.stdin.write(given)
             process.stdin.flush()
@@ -1016,51 +1247,47 @@ def run_piped(command, given, keep_open, options, expected_size, folder):
 
     threads = [threading.Thread(target=collect, args=(process.stdout, run, "written", expected_size + OVERRUN,
                                                       overrun), daemon=True),
-               threading.Thread(target=collect, args=(process.stderr, run, "error", OVERRUN, overrun), daemon=True),
-               threading.Thread(target=feed, daemon=True)]
+               threading.Thread(target=collect, args=(process.stderr, run, "error", OVERRUN, overrun), daemon=True)]
+    # What an empty pipe takes at once goes in from here: a thread costs more.
+    if len(given) > getattr(select, "PIPE_BUF", 0):
+        threads.append(threading.Thread(target=feed, daemon=True))
     for thread in threads:
         thread.start()
-    # Where its input is left open, a program blocked reading it once all
-    # of it was given waits for more, as it would at a terminal: said at once.
-    source = "pipe:[%d]" % os.fstat(process.stdin.fileno()).st_ino if keep_open and not WINDOWS else None
-    deadline = began + options.timeout
+    if len(threads) == 2:
+        feed()
+    return threads
+
+
+def wait_piped(process, token, run, source, deadline, feeding):
+    """Waits for a program given its input through pipes to end: stopped at
+    its time, or once it waits for more of an input left open (`source`)."""
     while True:
+        left = deadline - time.monotonic()
         try:
-            reap(process, run, max(0, min(0.05 if source else options.timeout, deadline - time.monotonic())))
-            break
+            reap(process, run, max(0, min(LOOK if source else left, left)))
+            return
         except subprocess.TimeoutExpired:
             if time.monotonic() >= deadline:
                 run.timed_out = True
-            elif not threads[2].is_alive() and reading_from(process.pid, source):
+            elif not any(thread.is_alive() for thread in feeding) and reading_from(process.pid, source):
                 run.waits_after = True
             else:
                 continue
-            stop(process, token)
-            run.stopped = True
-            reap(process, run)
-            break
-    run.seconds = time.monotonic() - began
-    # What it left running may hold its output open: given a moment, then stopped.
-    for thread in threads[:2]:
-        thread.join(LINGER)
-    run.strays = stop(process, token)
-    for thread in threads:
-        thread.join(5)
-    try:
-        process.stdin.close()
-    except OSError:
-        pass
-    finish(run)
-    return run
+        kit_stops(process, token, run)
+        reap(process, run)
+        return
 
 
-def finish(run):
+def finish(run, folder, options):
+    """The run's bytes, and the limits it met, from the kit's own facts."""
     run.written, run.error = bytes(run.written), bytes(run.error)
-    # A busy loop stopped by its processor-time limit; a file grown too large.
-    run.cpu_limit = hasattr(signal, "SIGXCPU") and run.status == -signal.SIGXCPU
-    # (Python ignores SIGXFSZ: its write fails with EFBIG instead.)
-    run.file_limit = hasattr(signal, "SIGXFSZ") and run.status == -signal.SIGXFSZ or bool(
-        run.status and re.search(rb"File too large|\[Errno 27\]", run.error))
+    run.largest_file = largest_file(folder)
+    # A busy loop stopped by its processor-time limit: SIGXCPU, or SIGKILL at
+    # the hard limit for one that ignores it.
+    run.cpu_limit = hasattr(signal, "SIGXCPU") and (run.status == -signal.SIGXCPU or (
+        run.status == -signal.SIGKILL and not run.stopped and (run.cpu or 0) >= cpu_seconds(options)))
+    # A file grown to the limit (Python ignores SIGXFSZ: its write fails instead).
+    run.file_limit = hasattr(signal, "SIGXFSZ") and run.status == -signal.SIGXFSZ or run.largest_file >= FILE_SIZE
 
 
 # Read system calls, by machine, as /proc/PID/task/TID/syscall numbers them.
@@ -1120,137 +1347,256 @@ def waiting_for_answer(pid, terminal):
         os.close(descriptor)
 
 
+def past_echo(screen, offset, answer):
+    """Where the screen goes on after an answer typed at `offset`: past the
+    program's own echo of it, where it stands right there."""
+    for echo in (answer, answer[:-1] + b"\r\n"):
+        if screen[offset:offset + len(echo)] == echo:
+            return offset + len(echo)
+    return offset
+
+
 def without_echo(screen, typed, places=None):
-    """The screen less a program's own echo of each answer, where it stands
-    right where the answer was typed; `places`, if given, gets where each
-    answer was typed in what is left."""
+    """The screen less a program's own echo of each answer; `places`, if
+    given, gets where each answer was typed in what is left."""
     clean, last = bytearray(), 0
     for offset, answer in typed:
         clean += screen[last:offset]
-        last = offset
         if places is not None:
             places.append(len(clean))
-        for echo in (answer, answer[:-1] + b"\r\n"):
-            if screen[offset:offset + len(echo)] == echo:
-                last = offset + len(echo)
-                break
+        last = past_echo(screen, offset, answer)
     return bytes(clean + screen[last:])
+
+
+def open_terminal():
+    """A pseudo-terminal that neither echoes nor turns LF into CR LF:
+    (master, slave)."""
+    master, slave = os.openpty()
+    try:
+        attributes = termios.tcgetattr(slave)
+        attributes[1] &= ~termios.OPOST                                     # no LF to CR LF
+        attributes[3] &= ~(termios.ECHO | termios.ECHONL | termios.ECHOCTL)  # no echo
+        termios.tcsetattr(slave, termios.TCSANOW, attributes)
+    except (OSError, termios.error):
+        os.close(master)
+        os.close(slave)
+        raise OSError(errno.ENOTTY, "no terminal")
+    return master, slave
 
 
 def run_typed(command, case, options, folder):
     """Runs a typed case at a pseudo-terminal, in `folder`: each answer typed
     once the screen shows everything expected up to its prompt."""
-    timeout = options.timeout
     run = Run()
     token = uuid.uuid4().hex
     try:
-        master, slave = os.openpty()
+        master, slave = open_terminal()
     except OSError as error:
         run.not_started = startup_failure(error)
         return run
-    terminal = os.ttyname(slave)
-    attributes = termios.tcgetattr(slave)
-    attributes[1] &= ~termios.OPOST                                # no LF to CR LF
-    attributes[3] &= ~(termios.ECHO | termios.ECHONL | termios.ECHOCTL)  # no echo
-    termios.tcsetattr(slave, termios.TCSANOW, attributes)
     began = time.monotonic()
     try:
+        terminal = os.ttyname(slave)
         process = start(command, slave, slave, slave, options, token, folder)
     except OSError as error:
         os.close(master)
-        os.close(slave)
         run.not_started = startup_failure(error)
         return run
-    os.close(slave)
-    deadline = began + timeout
-    screen, typed = bytearray(), []
-    limit = len(case.expected) + OVERRUN
-    ended_at = None
-    quiet_since = time.monotonic()
-    next_check = 0.0
-    fresh = False
-    while True:
-        now = time.monotonic()
-        if now >= deadline:
-            run.timed_out = True
-            break
-        # Waits only when nothing has come since the last look.
-        ready, _, _ = select.select([master], [], [], 0 if fresh else min(0.02, deadline - now))
-        fresh = False
-        if ready:
-            try:
-                chunk = os.read(master, 65536)
-            except OSError:
-                chunk = b""  # Linux: every end of the terminal closed
-            if not chunk:
-                break
-            screen += chunk
-            fresh = True
-            quiet_since = time.monotonic()
-            if len(screen) > limit:
-                run.overran = "the terminal"
-                break
-        elif ended(process, run):
-            # Ended: what it left running may hold the terminal.
-            ended_at = ended_at or time.monotonic()
-            if time.monotonic() - ended_at > LINGER:
-                break
-            continue
-        if run.answered < len(case.answers):
-            shown = without_echo(screen, typed)
-            wanted = case.expected[:case.prompt_ends[run.answered]]
-            if shown == wanted or (run.parted is not None and not fresh and (
-                    time.monotonic() - quiet_since > 0.2 or waiting_for_answer(process.pid, terminal))):
-                typed.append((len(screen), case.answers[run.answered]))
-                os.write(master, case.answers[run.answered])
-                run.answered += 1
-                continue
-            if run.parted is None and not wanted.startswith(shown):
-                run.parted = run.answered
-                continue
-            if run.parted is None and not fresh and time.monotonic() >= next_check:
-                next_check = time.monotonic() + 0.05
-                if waiting_for_answer(process.pid, terminal):
-                    # Its prompt may be on the way: read what is there first.
-                    while without_echo(screen, typed) != wanted and select.select([master], [], [], 0.05)[0]:
-                        try:
-                            chunk = os.read(master, 65536)
-                        except OSError:
-                            break
-                        if not chunk:
-                            break
-                        screen += chunk
-                    if without_echo(screen, typed) != wanted and waiting_for_answer(process.pid, terminal):
-                        if len(screen) > (typed[-1][0] if typed else 0):
-                            # Something showed, not what was expected: the
-                            # words come from the whole dialogue.
-                            run.parted = run.answered
-                            continue
-                        run.waited_early = run.answered
-                        break
-        elif not fresh and time.monotonic() >= next_check and without_echo(screen, typed) == case.expected:
-            next_check = time.monotonic() + 0.05
-            if waiting_for_answer(process.pid, terminal) and not ended(process, run):
-                run.waits_after = True
-                break
-    if not (run.timed_out or run.overran or run.waited_early is not None or run.waits_after):
+    finally:
+        os.close(slave)
+    typing = Typing(process, master, terminal, case, run, began + options.timeout)
+    typing.dialogue()
+    if typing.closed and not run.overran:
         # The terminal closed as the program ended: it may not be reaped yet.
         try:
             reap(process, run, LINGER)
         except subprocess.TimeoutExpired:
             pass
     if not ended(process, run):
-        stop(process, token)
-        run.stopped = True
+        kit_stops(process, token, run)
     reap(process, run)
     run.seconds = time.monotonic() - began
-    if ended_at is None or not run.strays:
-        run.strays = stop(process, token)
+    run.strays += stop(process, token)
     os.close(master)
-    run.written = without_echo(screen, typed, run.typed_at)
+    run.written = without_echo(typing.screen, typing.typed, run.typed_at)
     run.written_size = len(run.written)
-    finish(run)
+    # Parted only where the screen did part: not where it shows the expected, or less of it.
+    if case.expected.startswith(run.written.replace(b"\r\n", b"\n")):
+        run.parted = None
+    finish(run, folder, options)
     return run
+
+
+class Typing:
+    """A typed case's dialogue at a terminal: what the program showed, and
+    each answer typed where it stood on the screen."""
+
+    def __init__(self, process, master, terminal, case, run, deadline):
+        self.process, self.master, self.terminal = process, master, terminal
+        self.case, self.run, self.deadline = case, run, deadline
+        self.screen, self.typed = bytearray(), []
+        self.limit = len(case.expected) + OVERRUN
+        self.fresh = False        # output came at the last look
+        self.pause = FIRST_LOOK   # how long the next quiet look waits
+        self.closed = False       # every end of the terminal closed: the program ended
+        self.ended_at = None
+        self.quiet_since = time.monotonic()
+        self.accounted = 0        # what of the screen the answers typed so far answered
+        self.first_wait = None    # the prompt it first waited before, if it did
+        self.awaited = None       # the prompt typed ahead of, not shown yet
+        self.gave_up = False
+        self.cached = (None, b"")
+        self.settled = (0, 0, b"")  # answers left out for good, where on the screen, and what was before
+
+    def dialogue(self):
+        while self.look():
+            pass
+        run = self.run
+        self.resolved(self.shown())
+        run.late_prompts = (self.first_wait is not None and self.awaited is None and not self.gave_up
+                            and not run.timed_out)
+
+    def look(self):
+        """One look at the terminal: False once the dialogue is over."""
+        now = time.monotonic()
+        if now >= self.deadline:
+            self.run.timed_out = True
+            return False
+        self.fresh = self.read(0 if self.fresh else min(self.pause, self.deadline - now))
+        self.pause = FIRST_LOOK if self.fresh else min(LOOK, self.pause * 2)
+        if self.closed or self.run.overran:
+            return False
+        if not self.fresh and ended(self.process, self.run):
+            # Ended: what it left running may hold the terminal.
+            self.ended_at = self.ended_at or now
+            return now - self.ended_at <= LINGER
+        if self.run.answered < len(self.case.answers):
+            return self.answer()
+        return self.after_last()
+
+    def read(self, wait):
+        """Reads what the program wrote, waiting at most `wait` seconds for
+        it; whether anything came."""
+        if not select.select([self.master], [], [], wait)[0]:
+            return False
+        try:
+            chunk = os.read(self.master, 65536)
+        except OSError:
+            chunk = b""  # Linux: every end of the terminal closed
+        if not chunk:
+            self.closed = True
+            return False
+        self.screen += chunk
+        self.quiet_since = time.monotonic()
+        if len(self.screen) > self.limit:
+            self.run.overran = "the terminal"
+        return True
+
+    def shown(self):
+        """The screen less the program's echo of the answers, worked out
+        afresh only from the first answer whose echo may still come."""
+        key = (len(self.screen), len(self.typed))
+        if self.cached[0] != key:
+            self.settle()
+            done, last, clean = self.settled
+            rest = [(offset - last, answer) for offset, answer in self.typed[done:]]
+            self.cached = (key, clean + without_echo(self.screen[last:], rest))
+        return self.cached[1]
+
+    def settle(self):
+        """Leaves out, once for all, each answer whose echo, if any, is on
+        the screen by now, and before the next answer was typed."""
+        done, last, clean = self.settled
+        while done < len(self.typed):
+            offset, answer = self.typed[done]
+            end = offset + len(answer) + 1  # its echo, either way, ends by here
+            if end > len(self.screen) or done + 1 < len(self.typed) and self.typed[done + 1][0] < end:
+                break
+            clean += self.screen[last:offset]
+            last = past_echo(self.screen, offset, answer)
+            done += 1
+        self.settled = (done, last, bytes(clean))
+
+    def type_next(self):
+        run = self.run
+        self.accounted = len(self.shown())
+        self.typed.append((len(self.screen), self.case.answers[run.answered]))
+        os.write(self.master, self.case.answers[run.answered])
+        run.answered += 1
+        self.pause = FIRST_LOOK
+        return True
+
+    def waits(self):
+        return waiting_for_answer(self.process.pid, self.terminal)
+
+    def resolved(self, shown):
+        """Whether the prompt typed ahead of came since: one answer late."""
+        if self.awaited is not None:
+            end = self.case.prompt_ends[self.awaited]
+            if len(shown) >= end and shown.startswith(self.case.expected[:end]):
+                self.awaited, self.accounted = None, max(self.accounted, end)
+        return self.awaited is None
+
+    def answer(self):
+        """Types the next answer once its prompt shows, or says why not."""
+        run, case = self.run, self.case
+        shown, wanted = self.shown(), case.expected[:case.prompt_ends[run.answered]]
+        self.resolved(shown)
+        if shown == wanted:
+            return self.type_next()
+        if run.parted is None and not wanted.startswith(shown):
+            run.parted = run.answered
+            return True
+        if self.fresh:
+            return True
+        if run.parted is not None:
+            # Typed on, so that the whole dialogue shows.
+            if time.monotonic() - self.quiet_since > QUIET or self.waits():
+                return self.type_next()
+            return True
+        if not self.waits():
+            return True
+        # Its prompt may be on the way: read what is there first (less long
+        # once its prompts came late: the next is wanted no sooner).
+        while self.shown() != wanted and self.read(LOOK if self.first_wait is None else FIRST_LOOK * 5):
+            pass
+        if not wanted.startswith(self.shown()) or self.shown() == wanted or not self.waits():
+            return True
+        return self.waited()
+
+    def waited(self):
+        """The program waits for an answer with only part of what is
+        expected on the screen: something else showed (the screen parted),
+        or nothing since the last answer. Then the next answer is typed all
+        the same, to see whether the prompt shows one answer late, as after
+        scanf("%d\\n"); where it does not, the dialogue ends there."""
+        run, shown = self.run, self.shown()
+        self.resolved(shown)
+        if len(shown) > self.accounted:
+            # Something showed, not what was expected: the words come from the whole dialogue.
+            run.parted = run.answered
+            return True
+        if self.awaited is not None:
+            self.gave_up = True
+            return False
+        if self.first_wait is None:
+            self.first_wait = run.waited_early = run.answered
+        self.awaited = run.answered
+        return self.type_next()
+
+    def after_last(self):
+        """Every answer typed: a program that waits for more is stopped."""
+        run, shown = self.run, self.shown()
+        self.resolved(shown)
+        if self.fresh or not (shown == self.case.expected or self.first_wait is not None):
+            return True
+        if not self.waits() or ended(self.process, run):
+            return True
+        if self.awaited is not None:
+            self.gave_up = True  # the prompt it waited before never showed
+        else:
+            run.waits_after = True
+        return False
 
 
 def terminal_available(launcher):
@@ -1259,6 +1605,111 @@ def terminal_available(launcher):
     if WINDOWS or termios is None or not hasattr(os, "openpty"):
         return False
     return not (launcher and os.path.basename(launcher[0]).startswith("wine"))
+
+
+def wineserver_of(launcher):
+    """The wineserver of a launcher's wine: beside it, on PATH, or where
+    Debian keeps it."""
+    wine = shutil.which(launcher[0])
+    places = [os.path.dirname(path) for path in (wine, wine and os.path.realpath(wine)) if path]
+    places += os.environ.get("PATH", "").split(os.pathsep) + ["/usr/lib/wine"]
+    return shutil.which("wineserver", path=os.pathsep.join(places))
+
+
+# The sum that a wine prefix's keeper answers once the prefix has started.
+KEEPER_SUM, KEEPER_ANSWER = b"set /a 12345*3\r\n", b"37035"
+
+
+def keeper(launcher):
+    """A program kept running in the wine prefix from before the first case
+    to after the last, started with no case's token: the prefix's own
+    processes (services.exe, explorer.exe...) start with it, not with a
+    case, and the server stays while it runs, the kit's or one that was
+    quitting. Returned once the prefix has started; None where it did not."""
+    try:
+        process = subprocess.Popen([*launcher, "cmd"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, start_new_session=True)
+    except OSError:
+        return None
+    said, deadline = b"", time.monotonic() + 120  # a prefix's first start takes a while
+    try:
+        process.stdin.write(KEEPER_SUM)
+        process.stdin.flush()
+        while KEEPER_ANSWER not in said and time.monotonic() < deadline:
+            if select.select([process.stdout], [], [], deadline - time.monotonic())[0]:
+                chunk = os.read(process.stdout.fileno(), 4096)
+                if not chunk:
+                    break
+                said += chunk
+    except OSError:
+        pass
+    if KEEPER_ANSWER not in said:
+        release(process)
+        return None
+    return process
+
+
+def release(process):
+    """Ends a keeper: its input closed, as cmd ends then; killed if it does not."""
+    for stream in (process.stdin, process.stdout):
+        try:
+            stream.close()
+        except OSError:
+            pass
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+class Shared:
+    """What every case of a run shares, from before the first to after the
+    last. On Linux the kit adopts what programs leave behind, so that only
+    its own children need a look after a case. Under wine, the prefix's
+    server and its own processes, started by the kit with no case's token:
+    a server that the first case's wine started would carry that case's
+    token, and be stopped with it while other cases still talk to it,
+    failing them ("wine client error: recvmsg: Connection reset by peer")."""
+
+    def __init__(self, launcher):
+        self.launcher, self.server, self.keeper = launcher, None, None
+
+    def __enter__(self):
+        subreaper(on=True)
+        if self.launcher and os.path.basename(self.launcher[0]).startswith("wine") and not WINDOWS:
+            self.server = wineserver_of(self.launcher)
+            # -p: it stays when no program runs; status 0 where it is the kit's own to stop.
+            if self.server and subprocess.run([self.server, "-p"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                              stderr=subprocess.DEVNULL, check=False).returncode:
+                self.server = None  # one runs already: it serves
+            self.keeper = keeper(self.launcher)
+        return self
+
+    def __exit__(self, kind, *exception):
+        if self.keeper:
+            release(self.keeper)
+        if self.server:
+            subprocess.run([self.server, "-k"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, check=False)
+        if kind is None and subreaper():
+            # Whatever the kit adopted and is gone by now, reaped: no zombie stays.
+            deadline = time.monotonic() + 2
+            while time.monotonic() < deadline:
+                left = children() or []
+                dead = [pid for pid in left if process_state(pid)[0] == "Z"]
+                bury(dead)
+                if len(dead) == len(left):
+                    break
+                time.sleep(0.02)
+
+
+class Limit:
+    """A limit that stopped a program: its kind ("cpu", "output", "file" or
+    "memory"), the words that name it, and what the program did, in short."""
+
+    def __init__(self, kind, words, deed):
+        self.kind, self.words, self.deed = kind, words, deed
 
 
 # ---------------------------------------------------------------- judging
@@ -1273,25 +1724,88 @@ class Result:
         self.slip = not_run
         self.details = []
         self.line_break = None
-        self.limit = None  # the limit that stopped it, in words
+        self.limit = None  # the limit that stopped it: a Limit
         self.not_run = bool(not_run)
 
 
 def limit_met(run, options):
-    """The limit that stopped a program, in words, or None."""
+    """The limit that stopped a program, as a Limit, or None: known from the
+    kit's own facts alone (the signal, the status, the peak memory and the
+    files it wrote), never from what the program said."""
     if run.cpu_limit:
-        return "stopped after %d s of processor time: a loop without end?" % cpu_seconds(options)
+        return Limit("cpu", "stopped after %d s of processor time: a loop without end?" % cpu_seconds(options),
+                     "stopped after %d s of processor time" % cpu_seconds(options))
     if run.overran:
-        return "stopped: wrote more than %d KiB past the expected output on %s" % (OVERRUN // 1024, run.overran)
+        deed = "wrote more than %d KiB past the expected output on %s" % (OVERRUN // 1024, run.overran)
+        return Limit("output", "stopped: " + deed, deed)
     if run.file_limit:
-        return "stopped: wrote a file larger than %d MiB, the most a case may write" % (FILE_SIZE >> 20)
+        deed = "wrote a file larger than %d MiB" % (FILE_SIZE >> 20)
+        return Limit("file", "stopped: %s, the most a case may write" % deed, deed)
     if options.memory and run.status and not run.stopped and not run.timed_out and (
-            (run.peak or 0) >= 0.9 * options.memory * 1024 * 1024
-            or re.search(rb"MemoryError|bad_alloc|[Oo]ut of memory|Cannot allocate memory|OutOfMemoryError",
-                         run.error)):
-        return "stopped: used more than %s of memory, the most a case may use (--memory)" % (
+            (run.peak or 0) >= 0.9 * options.memory * 1024 * 1024):
+        deed = "used more than %s of memory" % (
             "%d GiB" % (options.memory >> 10) if options.memory % 1024 == 0 else "%d MiB" % options.memory)
+        return Limit("memory", "stopped: %s, the most a case may use (--memory)" % deed, deed)
     return None
+
+
+def waiting_faults(case, run, options, written):
+    """What a run's time and waits say, in words."""
+    faults = []
+    if run.timed_out:
+        shown = PROMPT.findall(written)
+        where = "after the prompt \"%s\"" % shown[-1].decode() if shown else "before its first prompt"
+        if case.group == "typed" and run.answered < len(case.answers):
+            where = "waiting for the prompt \"%s\"" % case.prompt(run.answered)
+        text = "timed out: still running after %g s, %s" % (options.timeout, where)
+        if case.group == "typed":
+            text += ", with %d of %d answers typed" % (run.answered, len(case.answers))
+        elif case.left_open:
+            text += ("; its input was left open after its bytes, where a program that reads on after a failed "
+                     "read, or reads all of its input first, waits")
+        else:
+            text += "; its input was closed after its bytes"
+        faults.append(text + " (--timeout S gives each case longer)")
+    if run.late_prompts:
+        faults.append("each prompt shows only after the next answer is typed: a scanf format that ends in a blank "
+                      "or \"\\n\" (\"%%d\\n\", \"%%d \") reads on past the line break until the next number comes%s"
+                      % ("; and after the last answer it waits for more" if run.waits_after else ""))
+        return faults
+    if run.waited_early is not None:
+        faults.append("waited for an answer before its prompt \"%s\" was on the screen: flush each prompt before "
+                      "reading (or does it read all of its input first?)" % case.prompt(run.waited_early))
+    if run.waits_after and case.group == "typed":
+        faults.append("waited for more input after its whole dialogue, at the terminal")
+    elif run.waits_after:
+        faults.append("waited for more input after all of its bytes, its input left open as a person's would be: "
+                      "a program that reads on after a failed read, or reads all of its input first, waits there")
+    return faults
+
+
+def ending_faults(case, run, options, written, result):
+    """What is wrong with how a run ended, in words: its time, its waits, a
+    limit met (kept in the result), a crash, its exit status. Returns the
+    faults, the crash's words and the status that fails it."""
+    faults = waiting_faults(case, run, options, written)
+    result.limit = limit_met(run, options)
+    if result.limit:
+        faults.append(result.limit.words)
+    if run.timed_out or run.stopped or result.limit:
+        return faults, None, 0  # the kit ended it, not the program
+    if run.status is None:
+        faults.append("ended, but the kit could not learn how: its exit status never reached the kit, so it cannot "
+                      "pass (did something else wait for the program?)")
+        return faults, None, 0
+    crash = crash_words(run.status)
+    if crash:
+        tail = last_line(run.error)
+        faults.append("crashed: %s%s" % (crash, "; standard error ends: " + tail if tail else ""))
+        return faults, crash, 0
+    if run.status:
+        tail = last_line(run.error) if case.group != "typed" else last_line(written)
+        faults.append("ends with exit status %d, not 0%s" % (run.status, "; %s: %s" % (
+            "standard error ends" if case.group != "typed" else "the terminal's last line", tail) if tail else ""))
+    return faults, None, run.status
 
 
 def judge(case, run, options):
@@ -1309,42 +1823,7 @@ def judge(case, run, options):
     elif b"\n" in written and options.line_break != "crlf":
         line_break = "LF"
     result.line_break = line_break
-    faults = []
-    if run.timed_out:
-        shown = PROMPT.findall(written)
-        where = "after the prompt \"%s\"" % shown[-1].decode() if shown else "before its first prompt"
-        if case.group == "typed" and run.answered < len(case.answers):
-            where = "waiting for the prompt \"%s\"" % case.prompt(run.answered)
-        text = "timed out: still running after %g s, %s" % (options.timeout, where)
-        if case.group == "typed":
-            text += ", with %d of %d answers typed" % (run.answered, len(case.answers))
-        elif case.left_open:
-            text += ("; its input was left open after its bytes, where a program that reads on after a failed "
-                     "read, or reads all of its input first, waits")
-        else:
-            text += "; its input was closed after its bytes"
-        faults.append(text + " (--timeout S gives each case longer)")
-    if run.waited_early is not None:
-        faults.append("waited for an answer before its prompt \"%s\" was on the screen: flush each prompt before "
-                      "reading (or does it read all of its input first?)" % case.prompt(run.waited_early))
-    if run.waits_after and case.group == "typed":
-        faults.append("waited for more input after its whole dialogue, at the terminal")
-    elif run.waits_after:
-        faults.append("waited for more input after all of its bytes, its input left open as a person's would be: "
-                      "a program that reads on after a failed read, or reads all of its input first, waits there")
-    result.limit = limit_met(run, options)
-    if result.limit:
-        faults.append(result.limit)
-    by_itself = not (run.timed_out or run.stopped or result.limit)  # it ended, not the kit
-    crash = crash_words(run.status) if by_itself else None
-    if crash:
-        tail = last_line(run.error)
-        faults.append("crashed: %s%s" % (crash, "; standard error ends: " + tail if tail else ""))
-    status = run.status if by_itself and not crash else 0
-    if status:
-        tail = last_line(run.error) if case.group != "typed" else last_line(written)
-        faults.append("ends with exit status %d, not 0%s" % (status, "; %s: %s" % (
-            "standard error ends" if case.group != "typed" else "the terminal's last line", tail) if tail else ""))
+    faults, crash, status = ending_faults(case, run, options, written, result)
     output_slip = None
     if written != expected or (options.line_break == "crlf" and b"\n" in expected and line_break != "CR LF"):
         if written == expected or written.replace(b"\r\n", b"\n") == expected:
@@ -1587,12 +2066,13 @@ def gate_stop(result, options):
     run = result.run
     if not run:
         return None
-    if run.timed_out or run.waited_early is not None:
+    # One whose prompts come an answer late is stopped as it waits, at no cost: its other cases run.
+    if run.timed_out or run.waited_early is not None and not run.late_prompts:
         return "the program did not finish %s within %g s" % (result.case.name, options.timeout)
-    if result.limit and result.limit.startswith("stopped after"):
-        return "the program was %s, at %s" % (result.limit.split(":")[0], result.case.name)
+    if result.limit and result.limit.kind == "cpu":
+        return "the program was %s, at %s" % (result.limit.deed, result.case.name)
     if result.limit:
-        return "the program %s, at %s" % (result.limit[len("stopped: "):].split(",")[0], result.case.name)
+        return "the program %s, at %s" % (result.limit.deed, result.case.name)
     return None
 
 
@@ -2070,6 +2550,8 @@ def ending_words(result):
         said.append("stopped at its limit of processor time")
     if run.waited_early is not None or run.waits_after:
         said.append("stopped while it waited for an answer")
+    if result.limit and result.limit.words not in said:
+        said.append(result.limit.words)
     if said or run.stopped:
         return "; ".join(said) or "stopped by the kit"
     crash = crash_words(run.status)
@@ -2441,14 +2923,14 @@ def check(options, cases):
     builds = Folder()
     try:
         commands = prepare(options.programs, options.launcher, options, builds.__enter__())
-        outcome = check_all(commands, cases, options)
+        with Shared(options.launcher):
+            outcome = check_all(commands, cases, options)
     except KeyboardInterrupt:
         print("stopped before the end, with every program it had started", file=sys.stderr)
         return None
     finally:
         builds.__exit__()
-        for path in Folder.left:
-            shutil.rmtree(path, ignore_errors=True)
+        Folder.remove_left()
     programs = [Program(name, results) for name, results in zip(options.programs, outcome)]
     return Verdicts(programs, options.require, options.case)
 

@@ -38,9 +38,10 @@ def checked(tmp_path_factory):
     """The kit's one run on the whole class: its status, its words, and the
     folder it wrote its reports in."""
     here = tmp_path_factory.mktemp("teacher")
-    # A teacher's shell: Python's output buffered as it is by default, so that
-    # a prompt that is never flushed shows late, as it would for them.
-    environment = {name: value for name, value in os.environ.items() if name != "PYTHONUNBUFFERED"}
+    # A shell that asks Python for unbuffered output: the kit runs each program
+    # as a student's own shell would, so that a prompt never flushed still
+    # shows late.
+    environment = dict(os.environ, PYTHONUNBUFFERED="1")
     done = subprocess.run([sys.executable, str(KIT), "--html", REPORTS[0], "--csv", REPORTS[1], "--junit", REPORTS[2],
                            *[given(name) for name in sorted(VERDICTS)]],
                           cwd=here, env=environment, capture_output=True, text=True, timeout=540)

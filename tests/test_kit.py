@@ -20,6 +20,7 @@ import time
 import uuid
 import xml.etree.ElementTree as ET
 from pathlib import Path
+from types import SimpleNamespace
 
 import pytest
 from conftest import listed, load_kit
@@ -627,3 +628,121 @@ def test_an_exit_status_of_1_fails_also_with_sigchld_ignored_by_the_parent(tmp_p
     status, output, _ = kit(tmp_path, "--case", "Example", fixture("exits_one.py"), start=ignore_sigchld)
     assert status == 1
     assert "ends with exit status 1, not 0" in output
+
+
+@pytest.mark.parametrize("said", ["MemoryError", "OSError: [Errno 27] File too large", "std::bad_alloc",
+                                  "Out of memory"])
+def test_a_limit_is_known_from_the_kits_own_facts_never_from_what_a_program_says(tmp_path, said):
+    status, output, _ = kit(tmp_path, "--memory", "64", "--case", "Example", fixture("says_a_limit.py"),
+                            environment={"KIT_TEST_SAYS": said})
+    assert status == 1
+    assert "ends with exit status 1, not 0; standard error ends: %s" % said in output
+    assert "stopped" not in output
+
+
+@pytest.mark.parametrize("program, arguments, said", [
+    ("takes_memory.py", ["--memory", "64"], "the program used more than 64 MiB of memory, at Example"),
+    ("writes_a_file.py", [], "the program wrote a file larger than 16 MiB, at Example"),
+    ("writes_forever.py", ["--timeout", "100"],
+     "the program wrote more than 64 KiB past the expected output on standard output, at Example"),
+], ids=["memory", "file size", "output"])
+def test_a_limit_met_at_the_first_case_is_said_for_the_others(tmp_path, program, arguments, said):
+    status, output, _ = kit(tmp_path, *arguments, "--no-choices", fixture(program))
+    assert status == 1
+    assert "not run: " + said in output
+
+
+def kit_module():
+    module = load_kit(KIT)
+    return module, {case.name: case for case in module.load_table()}
+
+
+def test_an_exit_status_the_kit_never_learnt_is_no_pass():
+    module, cases = kit_module()
+    options = SimpleNamespace(timeout=5, line_break="either", memory=0)
+    for status, passed in ((0, True), (None, False)):
+        run = module.Run()
+        run.written, run.status = cases["Example"].expected, status
+        result = module.judge(cases["Example"], run, options)
+        assert result.passed == passed
+    assert "the kit could not learn how" in result.slip
+
+
+@pytest.mark.parametrize("program, case, what", [
+    ("never_ends.py", "Example", "timed_out"),
+    ("never_ends.py", "TypedExample", "timed_out"),
+    ("writes_forever.py", "Example", "overran"),
+    ("writes_forever.py", "TypedExample", "overran"),
+    ("reads_on.py", "OverflowInGridStopsReading", "waits_after"),
+    ("never_flushes.py", "TypedExample", "waited_early"),
+])
+def test_a_program_the_kit_stopped_is_told_stopped_never_crashed(program, case, what):
+    module, cases = kit_module()
+    options = SimpleNamespace(timeout=2, line_break="either", memory=0, terminal=True)
+    result = module.run_case([sys.executable, fixture(program)], cases[case], options)
+    found = getattr(result.run, what)
+    assert found is not None and found is not False
+    assert result.run.stopped
+    assert not result.passed and "crashed" not in " ".join([result.slip] + result.details)
+
+
+# Runs two cases of leaves_a_process.py as the kit runs them, adopting what
+# they leave behind (Linux) or not: each case's stray, and any zombie left.
+STRAYS = """
+import importlib.util, json, sys, types
+found = importlib.util.spec_from_file_location("kit", sys.argv[1])
+kit = importlib.util.module_from_spec(found)
+found.loader.exec_module(kit)
+cases = {case.name: case for case in kit.load_table()}
+options = types.SimpleNamespace(timeout=5, line_break="either", memory=0, terminal=True)
+strays = {}
+with kit.Shared([]) if sys.argv[3] == "adopting" else open(sys.argv[1]):
+    for name in ("Example", "TypedExample"):
+        strays[name] = kit.run_case([sys.executable, sys.argv[2]], cases[name], options).run.strays
+zombies = [pid for pid in kit.children() or [] if kit.process_state(pid)[0] == "Z"]
+print(json.dumps([strays, zombies]))
+"""
+
+
+@pytest.mark.skipif(not Path("/proc/self/cmdline").exists(), reason="looks for processes in /proc")
+@pytest.mark.parametrize("how", ["adopting", "looking"])
+def test_a_process_left_running_is_named_for_every_case(tmp_path, how):
+    mark = "kit-test-" + uuid.uuid4().hex
+    done = subprocess.run([sys.executable, "-c", STRAYS, str(KIT), fixture("leaves_a_process.py"), how],
+                          cwd=tmp_path, env=dict(os.environ, KIT_TEST_MARK=mark), capture_output=True, text=True,
+                          timeout=60, check=True)
+    strays, zombies = json.loads(done.stdout)
+    for name in ("Example", "TypedExample"):
+        assert len(strays[name]) == 1 and re.fullmatch(r"\d+ \(python[\d.]*\)", strays[name][0]), strays
+    assert zombies == []
+    time.sleep(0.2)
+    assert running_with(mark) == []
+
+
+@pytest.mark.parametrize("group", ["--no-choices", "--typed"])
+def test_prompts_that_show_one_answer_late_are_told_so(tmp_path, group):
+    """scanf("%d\\n") reads on past the line break: each prompt shows once
+    the next answer is typed, and it waits after the last; through pipes,
+    where the input ends, it passes. Stopped as it waits, at no cost, it
+    runs every case after the first."""
+    status, output, _ = kit(tmp_path, group, fixture("scanf_newline.c"))
+    assert status == 1
+    assert ('each prompt shows only after the next answer is typed: a scanf format that ends in a blank or "\\n" '
+            '("%d\\n", "%d ") reads on past the line break until the next number comes; and after the last answer '
+            'it waits for more') in output
+    assert output.splitlines()[-4] == "typed: 0 passed, %d failed" % counts("typed")["typed"]
+    assert "waited for an answer before its prompt" not in output and "not run" not in output
+    failed = {name for line in re.findall(r"^FAILED cases? \(\d+\): (.*)", output, re.M) for name in line.split(", ")}
+    assert "TypedExample" in failed and "Example" not in failed
+
+
+@pytest.mark.parametrize("program, slip, parted", [
+    ("slow_prompt.py", None, False),
+    ("slips.py", "blank missing", True),
+], ids=["right, slow", "parted"])
+def test_the_screen_is_said_to_part_only_where_it_did(tmp_path, program, slip, parted):
+    report = tmp_path / "report.html"
+    status, _, _ = kit(tmp_path, "--timeout", "3", "--case", "TypedExample", "--html", str(report), fixture(program),
+                       environment={"KIT_TEST_SLIP": slip} if slip else None)
+    assert status == 1
+    assert ("the screen parted from the expected" in report.read_text()) == parted
