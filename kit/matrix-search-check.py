@@ -2355,20 +2355,22 @@ def xml_text(text):
 def junit_case(verdicts, suite, program, result):
     test = ET.SubElement(suite, "testcase", classname=xml_text("%s.%s" % (program.name, result.case.group)),
                          name=result.case.name)
-    if result.passed:
-        return
-    details = [result.slip] + result.details
-    if result.run and result.run.error_size:
-        details.append("standard error:\n" + result.run.error.decode("utf-8", "backslashreplace"))
-    if verdicts.fails(result):
-        element = ET.SubElement(test, "failure", message=xml_text(result.slip), type=result.case.group)
-    elif verdicts.outcome(result) == "differs":
-        element = ET.SubElement(test, "skipped", message=xml_text(
-            "differs from matrix-search's own choice, which another program may make otherwise: " + result.slip))
-    else:
-        element = ET.SubElement(test, "skipped", message=xml_text(
-            "failed, but the %s group is not required (advice): %s" % (result.case.group, result.slip)))
-    element.text = xml_text("\n".join(details))
+    if not result.passed:
+        details = [result.slip] + result.details
+        if result.run and result.run.error_size:
+            details.append("standard error:\n" + result.run.error.decode("utf-8", "backslashreplace"))
+        if verdicts.fails(result):
+            element = ET.SubElement(test, "failure", message=xml_text(result.slip), type=result.case.group)
+        elif verdicts.outcome(result) == "differs":
+            element = ET.SubElement(test, "skipped", message=xml_text(
+                "differs from matrix-search's own choice, which another program may make otherwise: " + result.slip))
+        else:
+            element = ET.SubElement(test, "skipped", message=xml_text(
+                "failed, but the %s group is not required (advice): %s" % (result.case.group, result.slip)))
+        element.text = xml_text("\n".join(details))
+    if result.run and result.run.strays:
+        ET.SubElement(test, "system-out").text = xml_text(
+            "left running after it ended, and stopped by the kit: %s" % ", ".join(result.run.strays))
 
 
 def write_junit(path, verdicts):

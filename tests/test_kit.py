@@ -428,12 +428,18 @@ def test_a_program_that_never_ends_is_stopped_with_its_children(tmp_path):
 def test_a_process_left_holding_the_output_is_named_and_stopped(tmp_path):
     mark = "kit-test-" + uuid.uuid4().hex
     began = time.monotonic()
-    status, output, _ = kit(tmp_path, "--case", "Example", "--case", "TypedExample", fixture("leaves_a_process.py"),
-                            environment={"KIT_TEST_MARK": mark})
+    reports = [str(tmp_path / name) for name in ("report.xml", "class.html")]
+    status, output, _ = kit(tmp_path, "--junit", reports[0], "--html", reports[1], "--case", "Example", "--case",
+                            "TypedExample", fixture("leaves_a_process.py"), environment={"KIT_TEST_MARK": mark})
     assert time.monotonic() - began < 5
     assert status == 0, output
     time.sleep(0.2)
     assert running_with(mark) == []
+    # Named in every report: its number and its name.
+    named = re.compile(r"left running after it ended, and stopped by the kit: \d+ \(\w+\)")
+    assert named.search(output), output
+    assert named.search(Path(reports[0]).read_text()) and named.search(Path(reports[1]).read_text().replace(
+        "Left running", "left running"))
 
 
 @pytest.mark.skipif(not Path("/proc/self/cmdline").exists(), reason="looks for processes in /proc")
