@@ -918,7 +918,11 @@ class Folder:
     def remove_left():
         """Removes this kit's folders that could not go at once."""
         top = tempfile.gettempdir()
-        for name in os.listdir(top):
+        try:
+            names = os.listdir(top)
+        except OSError:
+            return  # out of file handles still: nothing more to be done
+        for name in names:
             if name.startswith(Folder.prefix()):
                 shutil.rmtree(os.path.join(top, name), ignore_errors=True)
 
@@ -1453,8 +1457,10 @@ class Typing:
             pass
         run = self.run
         self.resolved(self.shown())
-        run.late_prompts = (self.first_wait is not None and self.awaited is None and not self.gave_up
-                            and not run.timed_out)
+        # Every prompt it waited before came one answer late, as far as the
+        # dialogue went: on a loaded machine, a long one may meet its time.
+        run.late_prompts = (self.first_wait is not None and not self.gave_up
+                            and (self.awaited is None or run.timed_out))
 
     def look(self):
         """One look at the terminal: False once the dialogue is over."""
@@ -1576,7 +1582,7 @@ class Typing:
             # Something showed, not what was expected: the words come from the whole dialogue.
             run.parted = run.answered
             return True
-        if self.awaited is not None:
+        if not self.awaited_came():
             self.gave_up = True
             return False
         if self.first_wait is None:
@@ -1592,11 +1598,20 @@ class Typing:
             return True
         if not self.waits() or ended(self.process, run):
             return True
-        if self.awaited is not None:
+        if not self.awaited_came():
             self.gave_up = True  # the prompt it waited before never showed
         else:
             run.waits_after = True
         return False
+
+    def awaited_came(self):
+        """Whether the prompt typed ahead of showed (or none was), given a
+        moment: a terminal passes on what a program wrote a little after the
+        write, and a loaded machine later still."""
+        deadline = time.monotonic() + QUIET
+        while not self.resolved(self.shown()) and time.monotonic() < deadline:
+            self.read(LOOK)
+        return self.awaited is None
 
 
 def terminal_available(launcher):
@@ -1767,9 +1782,10 @@ def waiting_faults(case, run, options, written):
             text += "; its input was closed after its bytes"
         faults.append(text + " (--timeout S gives each case longer)")
     if run.late_prompts:
-        faults.append("each prompt shows only after the next answer is typed: a scanf format that ends in a blank "
-                      "or \"\\n\" (\"%%d\\n\", \"%%d \") reads on past the line break until the next number comes%s"
-                      % ("; and after the last answer it waits for more" if run.waits_after else ""))
+        # The cause first: the time it took follows from it.
+        faults.insert(0, "each prompt shows only after the next answer is typed: a scanf format that ends in a blank "
+                         "or \"\\n\" (\"%%d\\n\", \"%%d \") reads on past the line break until the next number "
+                         "comes%s" % ("; and after the last answer it waits for more" if run.waits_after else ""))
         return faults
     if run.waited_early is not None:
         faults.append("waited for an answer before its prompt \"%s\" was on the screen: flush each prompt before "
