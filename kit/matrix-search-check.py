@@ -1348,10 +1348,16 @@ class Verdicts:
     """The one verdict on a class: each case's outcome, each program's
     verdict, the counts and the exit status. The reports only render it.
     A program passes when every case of the required groups (and every case
-    named with --case) passes."""
+    named with --case) passes. Its score, from 0 to 100, shares `points`
+    among the groups it names (a group given points is required), each
+    required group's points among its cases evenly; a group without them
+    has a point a case."""
 
-    def __init__(self, programs, required, named=()):
-        self.programs, self.required, self.named = programs, tuple(required), set(named)
+    def __init__(self, programs, required, named=(), points=None):
+        self.points = dict(points or {})
+        required = tuple(required)
+        self.programs, self.named = programs, set(named)
+        self.required = required + tuple(group for group in GROUPS if group in self.points and group not in required)
 
     def outcome(self, result):
         if result.passed:
@@ -1424,11 +1430,41 @@ class Verdicts:
                     found.setdefault(slip_kind(slip.words), (slip.words, []))[1].append(program)
         return sorted(found.values(), key=lambda entry: -len(entry[1]))
 
+    def group_points(self, results):
+        """The points of each group among the required cases of `results`,
+        and those cases, by group."""
+        scored = {}
+        for result in results:
+            if self.is_required(result.case):
+                scored.setdefault(result.case.group, []).append(result)
+        return {group: self.points.get(group, len(members)) for group, members in scored.items()}, scored
+
+    def shares(self, program):
+        """Each required case of a program with its share of 100."""
+        points, scored = self.group_points(program.results)
+        total = sum(points.values())
+        return [(result, 100.0 * points[group] / len(members) / total)
+                for group, members in scored.items() for result in members] if total else []
+
+    def score(self, program):
+        """From 0 to 100: the shares of the required cases it passed; 100
+        exactly when it passed them all."""
+        shares = self.shares(program)
+        if all(result.passed for result, _ in shares):
+            return 100.0
+        return min(sum(share for result, share in shares if result.passed), 99.99)
+
 
 # ---------------------------------------------------------------- reports
 
 def plural(number, noun):
     return "%d %s%s" % (number, noun, "" if number == 1 else "s")
+
+
+def score_text(score):
+    """A score as the reports show it: at most one decimal, rounded down,
+    so that only a program that passed every required case shows 100."""
+    return ("%.1f" % (math.floor(score * 10 + 1e-6) / 10)).rstrip("0").rstrip(".")
 
 
 def group_words(verdicts, group, results):
@@ -1496,14 +1532,16 @@ def report_program(verdicts, program, out):
         print("left running after it ended, and stopped by the kit: %s" % ", ".join(program.strays), file=out)
     if program.line_breaks():
         print("line breaks: %s" % program.line_breaks(), file=out)
-    print("verdict: %s" % verdict_words(verdicts, program), file=out)
+    print("verdict: %s; score %s of 100" % (verdict_words(verdicts, program), score_text(verdicts.score(program))),
+          file=out)
 
 
 def summary(verdicts, program):
     """A program's line in a class, and the slip that fails it, at a glance."""
     counts = verdicts.counts(program.results)
-    lines = ["%s: %s; %s" % (program.name, verdicts.verdict(program), "; ".join(
-        group_words(verdicts, group, program.results) for group in GROUPS if sum(counts[group].values())))]
+    groups = "; ".join(group_words(verdicts, group, program.results) for group in GROUPS if sum(counts[group].values()))
+    lines = ["%s: %s, score %s; %s" % (program.name, verdicts.verdict(program), score_text(verdicts.score(program)),
+                                       groups)]
     chief = verdicts.chief(program)
     if chief:
         others = sum(len(slip.results) for slip in verdicts.slips(program) if slip.kind == "failed") - len(
@@ -1880,7 +1918,8 @@ def grid_head(verdicts, cases, groups):
     out = ['<div class="scroll" role="region" aria-label="Every program\'s cases" tabindex="0">\n'
            '<table class="grid">\n<caption class="vh">Each program\'s verdict and cases: passed, failed or '
            "differing; each column with the share of the class that passed</caption>\n<thead>\n<tr>"
-           '<th scope="col" rowspan="2" class="who">Program</th><th scope="col" rowspan="2">Verdict</th>']
+           '<th scope="col" rowspan="2" class="who">Program</th><th scope="col" rowspan="2">Verdict</th>'
+           '<th scope="col" rowspan="2">Score</th>']
     out += ['<th scope="col" rowspan="2">%s passed</th>' % group for group in groups]
     out += ['<th scope="colgroup" colspan="%d">%s%s</th>' % (
         sum(case.group == group for case in cases), group, "" if group in verdicts.required else " (advice)")
@@ -1909,8 +1948,9 @@ def grid(verdicts, cases):
     for number, program in enumerate(verdicts.programs, 1):
         counts = verdicts.counts(program.results)
         said = verdicts.verdict(program)
-        out.append('<tr><th scope="row" class="who" title="%s"><a href="#p%d">%s</a></th><td class="verdict %s">%s</td>' % (
-            escaped(program.name), number, escaped(program.name), said, said))
+        out.append('<tr><th scope="row" class="who" title="%s"><a href="#p%d">%s</a></th><td class="verdict %s">%s</td>'
+                   '<td>%s</td>' % (escaped(program.name), number, escaped(program.name), said, said,
+                                    score_text(verdicts.score(program))))
         out += ['<td>%d of %d</td>' % (counts[group]["passed"], sum(counts[group].values())) for group in groups]
         for index, result in enumerate(program.results):
             kind = verdicts.mark(result)
@@ -1969,7 +2009,8 @@ def program_section(verdicts, number, program):
     """A program's own section: it prints on pages of its own, to hand back."""
     out = ['<section class="student" id="p%d" aria-labelledby="p%d-h">\n<h2 id="p%d-h">%s</h2>\n'
            % (number, number, number, escaped(program.name)),
-           "<p>Verdict: %s.</p>\n" % escaped(verdict_words(verdicts, program)),
+           "<p>Verdict: %s. Score: %s of 100.</p>\n" % (escaped(verdict_words(verdicts, program)),
+                                                        score_text(verdicts.score(program))),
            "<p>%s.</p>\n" % escaped(counts_words(verdicts, program.results))]
     if program.strays:
         out.append("<p>Left running after it ended, and stopped by the kit: %s.</p>\n" % escaped(
@@ -2002,20 +2043,23 @@ CSV_CELLS = {"passed": 1, "failed": 0, "advice": 0, "differs": "differs"}
 
 
 def write_csv(path, verdicts):
-    """A gradebook: a row per program, its verdict, its counts per group,
-    then a cell a case: 1 passed, 0 failed, "differs" for a differing choice."""
+    """A gradebook: a row per program, its verdict and score, its counts per
+    group, then a cell a case: 1 passed, 0 failed, "differs" for a differing
+    choice."""
     cases = [result.case.name for result in verdicts.programs[0].results] if verdicts.programs else []
     columns = [(group, outcome) for group in GROUPS for outcome in OUTCOMES if outcome != "differs" or
                group == "choices"]
     with open(path, "w", encoding="utf-8-sig", newline="") as f:
         writer = csv.writer(f)
-        writer.writerow(["program", "verdict"] + ["%s_%s" % (group, COUNTED[outcome]) for group, outcome in columns]
+        writer.writerow(["program", "verdict", "score"] + ["%s_%s" % (group, COUNTED[outcome])
+                                                            for group, outcome in columns]
                         + cases)
         for program in verdicts.programs:
             counts = verdicts.counts(program.results)
             # A spreadsheet takes a cell that starts with = + - @ for a formula.
             name = "'" + program.name if program.name[:1] in ("=", "+", "-", "@", "\t", "\r") else program.name
-            writer.writerow([name, verdicts.verdict(program)] + [counts[g][o] for g, o in columns]
+            writer.writerow([name, verdicts.verdict(program), score_text(verdicts.score(program))]
+                            + [counts[g][o] for g, o in columns]
                             + [CSV_CELLS[verdicts.mark(result)] for result in program.results])
 
 
@@ -2036,6 +2080,10 @@ def make_parser(cases):
     parser.add_argument("--require", default="typed", metavar="GROUP[,GROUP]",
                         help="the groups whose every case a program must pass: typed (the default), reading, or "
                              "both (typed,reading); the others are advice, and choices never count")
+    parser.add_argument("--points", default="", metavar="GROUP=N[,GROUP=N]",
+                        help="a group's points in the score (0 to 100), shared evenly among its cases, such as "
+                             "typed=60,reading=40; a group given points is required; by default each required case "
+                             "is worth as much as another")
     newline = parser.add_mutually_exclusive_group()
     newline.add_argument("--crlf", dest="line_break", action="store_const", const="crlf", default="either",
                          help="require CR LF line breaks (by default LF or CR LF, one of them throughout)")
@@ -2070,6 +2118,8 @@ def parse(arguments, cases):
     if options.memory < 0:
         parser.error("--memory %d: give the MiB a case may use, such as 1024, or 0 for no limit" % options.memory)
     options.require = tuple(group.strip() for group in options.require.split(",") if group.strip())
+    options.points = points_given(parser, options.points)
+    options.require += tuple(group for group in options.points if group not in options.require)
     for group in options.require:
         if group not in GROUPS[:2]:
             parser.error("--require %s: the groups a program may be required to pass are typed and reading" % group)
@@ -2095,6 +2145,21 @@ def parse(arguments, cases):
             parser.error("--%s %s: no folder %s to write it in" % (option, path, folder))
     options.terminal = terminal_available(options.launcher)
     return options
+
+
+def points_given(parser, text):
+    """--points typed=60,reading=40 as {"typed": 60, "reading": 40}."""
+    points = {}
+    for part in filter(None, (part.strip() for part in text.split(","))):
+        group, _, number = part.partition("=")
+        group = group.strip()
+        if group not in GROUPS[:2] or not re.fullmatch(r"\s*[0-9]+\s*", number) or int(number) < 1:
+            parser.error("--points %s: give a group its points as GROUP=N, N a whole number from 1, such as typed=60; "
+                         "the groups that score are typed and reading" % part)
+        if group in points:
+            parser.error("--points %s: %s is given points twice" % (text, group))
+        points[group] = int(number)
+    return points
 
 
 def interrupt(number, frame):
@@ -2123,7 +2188,7 @@ def check(options, cases):
         for path in Folder.left:
             shutil.rmtree(path, ignore_errors=True)
     programs = [Program(name, results) for name, results in zip(options.programs, outcome)]
-    return Verdicts(programs, options.require, options.case)
+    return Verdicts(programs, options.require, options.case, options.points)
 
 
 def report(verdicts, options):
