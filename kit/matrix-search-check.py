@@ -1738,17 +1738,35 @@ def first_difference(expected, written):
     return None if expected == written else parting(expected, written)
 
 
+def typed_written(result):
+    """What a typed case's program wrote, its CR LF line breaks as LF."""
+    written = bytes(result.run.written)
+    return written.replace(b"\r\n", b"\n") if result.line_break == "CR LF" else written
+
+
+def typed_places(result, written):
+    """Where on the screen each answer was typed: where the kit typed it,
+    or else where its prompt ends, as long as the screen showed what was
+    expected up to it."""
+    case, run = result.case, result.run
+    if run.typed_at:
+        return [place - bytes(run.written[:place]).count(b"\r\n") if result.line_break == "CR LF" else place
+                for place in run.typed_at]
+    places = []
+    for end in case.prompt_ends[:run.answered]:
+        if written[:end] != case.expected[:end]:
+            break
+        places.append(end)
+    return places
+
+
 def typed_screen(result):
     """A typed case's screen as the person would see it: each answer after
     its prompt, as long as the screen showed what was expected up to it."""
     case, run = result.case, result.run
-    written = bytes(run.written).replace(b"\r\n", b"\n") if result.line_break == "CR LF" else bytes(run.written)
+    written = typed_written(result)
     parts, at, placed = [], 0, 0
-    places = [place - bytes(run.written[:place]).count(b"\r\n") if result.line_break == "CR LF" else place
-              for place in run.typed_at]
-    for index, end in enumerate(places or case.prompt_ends[:run.answered]):
-        if not places and written[:end] != case.expected[:end]:
-            break
+    for index, end in enumerate(typed_places(result, written)):
         parts.append(shown_bytes(written[at:end], segment=True) if end > at else "")
         parts.append("<kbd>%s</kbd>\n" % escaped(visible(case.answers[index].rstrip(b"\n"))))
         at, placed = end, index + 1
@@ -2063,6 +2081,142 @@ def write_csv(path, verdicts):
                             + [CSV_CELLS[verdicts.mark(result)] for result in program.results])
 
 
+# ---------------------------------------------------------------- reports: graders (VPL, Gradescope, GitHub Classroom)
+
+# The most a grader's text shows of one side of a case (its input, the
+# expected output, the written one): a student reads it, in a grader's page.
+GRADER_SIDE = 2048
+GRADER_LINES = 60
+
+
+def text_lines(data, whole=None):
+    """Bytes as lines of text, each byte readable, cut past GRADER_SIDE bytes
+    or GRADER_LINES lines; `whole` is the size before the kit kept only the
+    first bytes."""
+    whole = len(data) if whole is None else whole
+    kept = bytes(data[:GRADER_SIDE])
+    lines = kept.split(b"\n")
+    ended = lines[-1] == b"" and len(lines) > 1
+    if ended:
+        lines.pop()
+    shown = [visible(line) for line in lines[:GRADER_LINES]]
+    if len(lines) > GRADER_LINES or whole > len(kept):
+        shown.append("... cut here: %d of %d bytes shown" % (len(b"\n".join(lines[:GRADER_LINES])), whole))
+    elif not data:
+        shown = ["(nothing)"]
+    elif not ended:
+        shown[-1] += "   (no line break at the end)"
+    return shown
+
+
+def typed_join(screen, places, answers):
+    """A typed screen with each answer after its place, as a terminal shows it."""
+    joined, at = b"", 0
+    for place, answer in zip(places, answers):
+        joined += screen[at:place] + answer
+        at = place
+    return joined + screen[at:]
+
+
+def case_sides(result):
+    """A case's dialogue as text: (heading, lines) for its input or, typed,
+    the screen turn by turn, then the expected output, the written one and
+    standard error."""
+    case, run = result.case, result.run
+    if run is None:
+        return []
+    if case.group == "typed":
+        written = typed_written(result)
+        shown = typed_join(written, typed_places(result, written), case.answers)
+        sides = [("Expected, each answer typed after its prompt",
+                  text_lines(typed_join(case.expected, case.prompt_ends, case.answers))),
+                 ("Written, each answer typed after its prompt",
+                  text_lines(shown, len(shown) + run.written_size - len(run.written)))]
+    else:
+        sides = [("The input given, then %s" % ("left open" if case.left_open else "closed"), text_lines(case.given)),
+                 ("Expected (%d bytes)" % len(case.expected), text_lines(case.expected)),
+                 ("Written (%d bytes)" % run.written_size, text_lines(run.written, run.written_size))]
+    if run.error_size:
+        sides.append(("Standard error (%d bytes)" % run.error_size, text_lines(run.error, run.error_size)))
+    return sides
+
+
+HIDDEN_WORDS = "its input and expected output are not shown: its group is hidden"
+
+
+def case_text(result, hide):
+    """A case that did not pass, in words then turn by turn, as a student
+    reads it; a hidden group's case in words alone."""
+    lines = [result.slip or ""]
+    if result.case.group in hide:
+        return lines + [HIDDEN_WORDS]
+    lines += result.details
+    for heading, shown in case_sides(result):
+        lines += ["", heading + ":"] + ["    " + line for line in shown]
+    if result.run is not None:
+        lines += ["", "How it ended: %s." % ending_words(result)]
+    return lines
+
+
+KIND_WORDS = {"failed": "Failed", "advice": "Failed, in a group not required (advice)",
+              "differs": "Differs from matrix-search's own choice, which another program may make otherwise"}
+
+
+def vpl_title(text):
+    """A title line of a VPL comment: VPL takes a title that ends in a
+    bracket for a grade's reduction."""
+    text = " ".join(text.split())
+    return "-" + text + ("." if text.endswith(")") else "")
+
+
+def vpl_slip(slip, hide):
+    """A VPL comment block for a slip: its words as the title, the cases it
+    spoils, then a case that shows it, turn by turn, preformatted."""
+    names = slip.names
+    lines = ["<|--", vpl_title(slip.words), "%s, %s: %s" % (
+        KIND_WORDS[slip.kind], plural(len(names), "case"), ", ".join(names[:12]) + (
+            ", and %d more" % (len(names) - 12) if len(names) > 12 else ""))]
+    shown = next((result for result in slip.results if result.case.group not in hide), None)
+    if shown is None:
+        return lines + ["Its cases' input and expected output are not shown: their group is hidden.", "--|>"]
+    lines.append("In %s (%s): %s" % (shown.case.name, shown.case.group, " ".join(shown.case.why.split())))
+    lines += [">" + detail for detail in shown.details]
+    for heading, side in case_sides(shown):
+        lines += [heading + ":"] + [">" + line for line in side]
+    return lines + ["--|>"]
+
+
+def upper_first(text):
+    return text[:1].upper() + text[1:]
+
+
+def grade_text(number):
+    return ("%.2f" % number).rstrip("0").rstrip(".")
+
+
+def vpl_output(verdicts, program, hide, grades, note=None):
+    """What VPL reads on standard output: a comment block for the verdict,
+    one per slip, then the grade, the score scaled to VPL's grades."""
+    score = verdicts.score(program)
+    lines = ["<|--", vpl_title("matrix-search-check %s: %s, score %s of 100" % (
+        VERSION, verdicts.verdict(program), score_text(score))), upper_first(verdict_words(verdicts, program)) + ".",
+        counts_words(verdicts, program.results) + "."]
+    if note:
+        lines.append(note)
+    lines.append("--|>")
+    for slip in verdicts.slips(program):
+        lines += vpl_slip(slip, hide)
+    low, high = grades
+    lines.append("Grade :=>>%s" % grade_text(low + (high - low) * score / 100))
+    return "\n".join(lines) + "\n"
+
+
+def vpl_fault(words):
+    """What VPL reads when the kit could not grade: a comment, no grade."""
+    title = vpl_title("The checking kit could not grade this program")
+    return "<|--\n%s\n%s\n--|>\n" % (title, " ".join(words.split()))
+
+
 # ---------------------------------------------------------------- the command
 
 def make_parser(cases):
@@ -2104,6 +2258,9 @@ def make_parser(cases):
     parser.add_argument("--csv", metavar="FILE",
                         help="also write a gradebook to FILE: a row per program, its verdict, its counts, a cell "
                              "a case")
+    parser.add_argument("--vpl", action="store_true",
+                        help="grade one program for Moodle VPL: on standard output, a comment a slip and the grade, "
+                             "between VPL_GRADEMIN and VPL_GRADEMAX (0 and 10 unset); VPL_MAXTIME bounds the run")
     parser.add_argument("--list", action="store_true", help="list the cases, each with its group and why, and stop")
     return parser
 
@@ -2144,7 +2301,44 @@ def parse(arguments, cases):
         if folder and not (os.path.isdir(folder) and os.access(folder, os.W_OK)):
             parser.error("--%s %s: no folder %s to write it in" % (option, path, folder))
     options.terminal = terminal_available(options.launcher)
+    graders_given(parser, options)
     return options
+
+
+def graders_given(parser, options):
+    """The graders' options: one program each, and VPL's settings from its
+    environment."""
+    for option in ("vpl",):
+        if getattr(options, option) and len(options.programs) != 1:
+            parser.error("--%s grades one program, a student's submission: name one PROGRAM" % option)
+    options.grades = (0.0, 10.0)
+    options.max_time = None
+    if not options.vpl:
+        return
+    given = {name: os.environ.get(name, "").strip() for name in ("VPL_GRADEMIN", "VPL_GRADEMAX", "VPL_MAXTIME")}
+    for name, text in given.items():
+        if text and not re.fullmatch(r"[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)", text):
+            parser.error("--vpl: %s=%s is not a number" % (name, text))
+    if given["VPL_GRADEMIN"] or given["VPL_GRADEMAX"]:
+        options.grades = (float(given["VPL_GRADEMIN"] or 0), float(given["VPL_GRADEMAX"] or 0))
+    if given["VPL_MAXTIME"]:
+        options.max_time = float(given["VPL_MAXTIME"])
+
+
+def fit_to_time(options, count):
+    """Each case's limit, so that `count` cases end within VPL's time for the
+    whole run (a fifth of it and a second kept for the build): as many run
+    at once as there are processors, Example first. A note when even half a
+    second a case does not fit."""
+    if not options.max_time:
+        return None
+    rounds = 1 + math.ceil(max(count - 1, 0) / processors())
+    fitted = (0.8 * options.max_time - 1) / rounds
+    options.timeout = min(options.timeout, max(fitted, 0.5))
+    if fitted < 0.5:
+        return ("VPL's time for the run (VPL_MAXTIME=%g s) is short for %d cases: each may run 0.5 s, and a program "
+                "that never ends may outlast it; give the run more time." % (options.max_time, count))
+    return None
 
 
 def points_given(parser, text):
@@ -2194,7 +2388,10 @@ def check(options, cases):
 def report(verdicts, options):
     """Every report asked for; the files whatever becomes of the terminal."""
     try:
-        report_terminal(verdicts, sys.stdout)
+        if options.vpl:
+            sys.stdout.write(vpl_output(verdicts, verdicts.programs[0], (), options.grades, options.note))
+        else:
+            report_terminal(verdicts, sys.stdout)
         sys.stdout.flush()
     except BrokenPipeError:
         # The report's reader went (| head): nothing more to say to it, and
@@ -2223,7 +2420,9 @@ def main(arguments):
             print("%-32s %-8s %s%s" % (case.name, case.group, case.why,
                                        " (input left open: %s)" % case.left_open if case.left_open else ""))
         return 0
-    verdicts = check(options, chosen_cases(cases, options))
+    chosen = chosen_cases(cases, options)
+    options.note = fit_to_time(options, len(chosen))
+    verdicts = check(options, chosen)
     if verdicts is None:
         return 130
     report(verdicts, options)
