@@ -2211,6 +2211,55 @@ def vpl_output(verdicts, program, hide, grades, note=None):
     return "\n".join(lines) + "\n"
 
 
+def slips_text(verdicts, program):
+    """A program's verdict, score and slips, for a grader's summary."""
+    lines = ["matrix-search-check %s: %s, score %s of 100" % (VERSION, verdicts.verdict(program),
+                                                            score_text(verdicts.score(program))),
+             upper_first(verdict_words(verdicts, program)) + ".", counts_words(verdicts, program.results) + "."]
+    for slip in verdicts.slips(program):
+        lines += ["", "%s, %s: %s" % (KIND_WORDS[slip.kind], plural(len(slip.results), "case"), slip.words)]
+    return "\n".join(lines)
+
+
+# How Gradescope names a case's test, by how it counts.
+GRADESCOPE_MARKS = {"passed": "", "failed": "", "advice": ", not required", "differs": ", a choice that fails no one"}
+
+
+def gradescope_test(verdicts, result, share, hide):
+    """A case as a Gradescope test: its share of the score, and what a
+    student reads of it."""
+    mark = verdicts.mark(result)
+    output = "passed" if result.passed else "\n".join(
+        ["%s:" % KIND_WORDS[mark]] + case_text(result, hide))
+    return {"name": "%s (%s%s)" % (result.case.name, result.case.group, GRADESCOPE_MARKS[mark]),
+            "score": round(share if result.passed else 0.0, 4), "max_score": round(share, 4),
+            "status": "passed" if result.passed else "failed", "output": output, "output_format": "text",
+            "visibility": "visible"}
+
+
+def gradescope_results(verdicts, program, hide, seconds):
+    """results.json as Gradescope reads it: a test a case, each required
+    case with its share of 100, and the score."""
+    shares = {id(result): share for result, share in verdicts.shares(program)}
+    return {"score": round(verdicts.score(program), 2), "execution_time": round(seconds),
+            "output": slips_text(verdicts, program), "output_format": "text",
+            "tests": [gradescope_test(verdicts, result, shares.get(id(result), 0.0), hide)
+                      for result in program.results]}
+
+
+def write_json(path, data):
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(data, f, indent=1)
+        f.write("\n")
+
+
+def gradescope_fault(words, seconds):
+    """results.json when the kit could not grade: Gradescope shows its
+    words, where a missing file shows that the autograder failed."""
+    return {"score": 0, "execution_time": round(seconds), "output_format": "text", "tests": [],
+            "output": "The checking kit could not grade this submission, and gives it no points: %s" % words}
+
+
 def vpl_fault(words):
     """What VPL reads when the kit could not grade: a comment, no grade."""
     title = vpl_title("The checking kit could not grade this program")
@@ -2219,8 +2268,16 @@ def vpl_fault(words):
 
 # ---------------------------------------------------------------- the command
 
+class KitParser(argparse.ArgumentParser):
+    """The kit's command line, whose mistakes are raised: the graders asked
+    for are told of them too."""
+
+    def error(self, message):
+        raise Mistake("%s%s: error: %s\n" % (self.format_usage(), self.prog, message))
+
+
 def make_parser(cases):
-    parser = argparse.ArgumentParser(
+    parser = KitParser(
         prog=os.path.basename(sys.argv[0]), formatter_class=argparse.RawDescriptionHelpFormatter,
         description="Checks programs with matrix-search's dialogue against its table: %s.\n%s"
         % (", ".join("%d %s" % (sum(c.group == g for c in cases), g) for g in GROUPS),
@@ -2261,6 +2318,9 @@ def make_parser(cases):
     parser.add_argument("--vpl", action="store_true",
                         help="grade one program for Moodle VPL: on standard output, a comment a slip and the grade, "
                              "between VPL_GRADEMIN and VPL_GRADEMAX (0 and 10 unset); VPL_MAXTIME bounds the run")
+    parser.add_argument("--gradescope", metavar="FILE",
+                        help="grade one program for Gradescope: write its results.json to FILE, a test a case, "
+                             "whatever happens")
     parser.add_argument("--list", action="store_true", help="list the cases, each with its group and why, and stop")
     return parser
 
@@ -2295,7 +2355,7 @@ def parse(arguments, cases):
             close = difflib.get_close_matches(name, names, 1)
             parser.error("--case %s: no such case%s (--list lists them)"
                          % (name, "; did you mean %s?" % close[0] if close else ""))
-    for option in ("junit", "html", "csv"):
+    for option in ("junit", "html", "csv", "gradescope"):
         path = getattr(options, option, None)
         folder = os.path.dirname(os.path.abspath(path)) if path else None
         if folder and not (os.path.isdir(folder) and os.access(folder, os.W_OK)):
@@ -2308,7 +2368,7 @@ def parse(arguments, cases):
 def graders_given(parser, options):
     """The graders' options: one program each, and VPL's settings from its
     environment."""
-    for option in ("vpl",):
+    for option in ("vpl", "gradescope"):
         if getattr(options, option) and len(options.programs) != 1:
             parser.error("--%s grades one program, a student's submission: name one PROGRAM" % option)
     options.grades = (0.0, 10.0)
@@ -2385,11 +2445,13 @@ def check(options, cases):
     return Verdicts(programs, options.require, options.case, options.points)
 
 
-def report(verdicts, options):
-    """Every report asked for; the files whatever becomes of the terminal."""
+def report(verdicts, options, done):
+    """Every report asked for; the files whatever becomes of the terminal.
+    `done` gathers the graders told."""
     try:
         if options.vpl:
             sys.stdout.write(vpl_output(verdicts, verdicts.programs[0], (), options.grades, options.note))
+            done.add("vpl")
         else:
             report_terminal(verdicts, sys.stdout)
         sys.stdout.flush()
@@ -2398,6 +2460,7 @@ def report(verdicts, options):
         # the status stays what the cases made it.
         os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
     finally:
+        write_graders(verdicts, options, done)
         if options.junit:
             write_junit(options.junit, verdicts)
         if options.html:
@@ -2406,7 +2469,54 @@ def report(verdicts, options):
             write_csv(options.csv, verdicts)
 
 
+def write_graders(verdicts, options, done):
+    """The graders' files, before the teacher's: one of those that fails
+    leaves them written."""
+    if options.gradescope:
+        write_json(options.gradescope, gradescope_results(verdicts, verdicts.programs[0], (),
+                                                          time.monotonic() - options.began))
+        done.add("gradescope")
+
+
+def graders_fault(arguments, words, began, done):
+    """Tells each grader asked for, and not told yet, that the kit could not
+    grade: whatever happens, Gradescope finds its file."""
+    asked = argparse.ArgumentParser(add_help=False, exit_on_error=False)
+    asked.add_argument("--vpl", action="store_true")
+    asked.add_argument("--gradescope")
+    try:
+        found = asked.parse_known_args(arguments)[0]
+    except (argparse.ArgumentError, SystemExit):
+        return
+    if found.vpl and "vpl" not in done:
+        sys.stdout.write(vpl_fault(words))
+        sys.stdout.flush()
+    if found.gradescope and "gradescope" not in done:
+        try:
+            write_json(found.gradescope, gradescope_fault(words, time.monotonic() - began))
+        except OSError as error:
+            print("error: --gradescope %s: %s" % (found.gradescope, error.strerror or error), file=sys.stderr)
+
+
 def main(arguments):
+    """The kit's command: its exit status. A grader asked for is told
+    whatever happens, the kit's own fault included."""
+    began, done = time.monotonic(), set()
+    try:
+        return graded(arguments, began, done)
+    except BrokenPipeError:
+        raise
+    except Mistake as mistake:
+        sys.stderr.write(str(mistake))
+        graders_fault(arguments, str(mistake).strip().splitlines()[-1], began, done)
+        return 2
+    except Exception as error:
+        graders_fault(arguments, "the checking kit itself failed (%s: %s); please report it" % (
+            type(error).__name__, error), began, done)
+        raise
+
+
+def graded(arguments, began, done):
     # Whatever a program writes, the report is written: bytes that the
     # output's encoding cannot hold are escaped, never a crash.
     for stream in (sys.stdout, sys.stderr):
@@ -2415,6 +2525,7 @@ def main(arguments):
     settle_signals(interrupt)
     cases = load_table()
     options = parse(arguments, cases)
+    options.began = began
     if options.list:
         for case in cases:
             print("%-32s %-8s %s%s" % (case.name, case.group, case.why,
@@ -2424,8 +2535,9 @@ def main(arguments):
     options.note = fit_to_time(options, len(chosen))
     verdicts = check(options, chosen)
     if verdicts is None:
+        graders_fault(arguments, "stopped before the end", began, done)
         return 130
-    report(verdicts, options)
+    report(verdicts, options, done)
     return verdicts.status()
 
 
