@@ -1446,6 +1446,17 @@ class Verdicts:
         return [(result, 100.0 * points[group] / len(members) / total)
                 for group, members in scored.items() for result in members] if total else []
 
+    def whole_points(self, program):
+        """Each required case with its points as a whole number, each group's
+        points shared as evenly as whole numbers allow (its first cases take
+        what is left over), and the points of them all."""
+        points, scored = self.group_points(program.results)
+        whole = []
+        for group, members in scored.items():
+            each, left = divmod(points[group], len(members))
+            whole += [(result, each + (index < left)) for index, result in enumerate(members)]
+        return whole, sum(points.values())
+
     def score(self, program):
         """From 0 to 100: the shares of the required cases it passed; 100
         exactly when it passed them all."""
@@ -2260,6 +2271,32 @@ def gradescope_fault(words, seconds):
             "output": "The checking kit could not grade this submission, and gives it no points: %s" % words}
 
 
+def classroom_result(verdicts, program, hide):
+    """A grading step's result as GitHub Classroom's reporter reads it: a
+    test a required case, with its points; the reporter sums the scores."""
+    points, total = verdicts.whole_points(program)
+    tests = [{"name": "%s (%s)" % (result.case.name, result.case.group), "status": "pass" if result.passed else "fail",
+              "score": worth if result.passed else 0, "max_score": worth,
+              "message": "" if result.passed else "\n".join(case_text(result, hide)),
+              "test_code": "", "filename": "", "line_no": 0,
+              "duration": round(1000 * result.run.seconds) if result.run else 0} for result, worth in points]
+    return {"version": 1, "status": "pass" if verdicts.verdict(program) == "passed" else "fail", "max_score": total,
+            "tests": tests}
+
+
+def classroom_fault(words):
+    """A grading step's result when the kit could not grade: an error."""
+    return {"version": 1, "status": "error", "max_score": 0, "tests": [
+        {"name": "matrix-search-check", "status": "error", "score": 0, "message": words, "test_code": "",
+         "filename": "", "line_no": 0, "duration": 0}]}
+
+
+def append_output(path, name, data):
+    """An output of a GitHub Actions step, `name=` and the base64 of its JSON."""
+    with open(path, "a", encoding="utf-8") as f:
+        f.write("%s=%s\n" % (name, base64.b64encode(json.dumps(data).encode("utf-8")).decode("ascii")))
+
+
 def vpl_fault(words):
     """What VPL reads when the kit could not grade: a comment, no grade."""
     title = vpl_title("The checking kit could not grade this program")
@@ -2321,6 +2358,9 @@ def make_parser(cases):
     parser.add_argument("--gradescope", metavar="FILE",
                         help="grade one program for Gradescope: write its results.json to FILE, a test a case, "
                              "whatever happens")
+    parser.add_argument("--classroom", action="store_true",
+                        help="grade one program for GitHub Classroom: append result=BASE64, the reporter's JSON, to "
+                             "the file GITHUB_OUTPUT names; a point a required case unless --points says otherwise")
     parser.add_argument("--list", action="store_true", help="list the cases, each with its group and why, and stop")
     return parser
 
@@ -2368,9 +2408,11 @@ def parse(arguments, cases):
 def graders_given(parser, options):
     """The graders' options: one program each, and VPL's settings from its
     environment."""
-    for option in ("vpl", "gradescope"):
+    for option in ("vpl", "gradescope", "classroom"):
         if getattr(options, option) and len(options.programs) != 1:
             parser.error("--%s grades one program, a student's submission: name one PROGRAM" % option)
+    if options.classroom and not os.environ.get("GITHUB_OUTPUT"):
+        parser.error("--classroom: GITHUB_OUTPUT is not set: the kit runs as a step of a GitHub Actions workflow")
     options.grades = (0.0, 10.0)
     options.max_time = None
     if not options.vpl:
@@ -2476,6 +2518,9 @@ def write_graders(verdicts, options, done):
         write_json(options.gradescope, gradescope_results(verdicts, verdicts.programs[0], (),
                                                           time.monotonic() - options.began))
         done.add("gradescope")
+    if options.classroom:
+        append_output(os.environ["GITHUB_OUTPUT"], "result", classroom_result(verdicts, verdicts.programs[0], ()))
+        done.add("classroom")
 
 
 def graders_fault(arguments, words, began, done):
@@ -2484,6 +2529,7 @@ def graders_fault(arguments, words, began, done):
     asked = argparse.ArgumentParser(add_help=False, exit_on_error=False)
     asked.add_argument("--vpl", action="store_true")
     asked.add_argument("--gradescope")
+    asked.add_argument("--classroom", action="store_true")
     try:
         found = asked.parse_known_args(arguments)[0]
     except (argparse.ArgumentError, SystemExit):
@@ -2496,6 +2542,12 @@ def graders_fault(arguments, words, began, done):
             write_json(found.gradescope, gradescope_fault(words, time.monotonic() - began))
         except OSError as error:
             print("error: --gradescope %s: %s" % (found.gradescope, error.strerror or error), file=sys.stderr)
+    if found.classroom and "classroom" not in done and os.environ.get("GITHUB_OUTPUT"):
+        try:
+            append_output(os.environ["GITHUB_OUTPUT"], "result", classroom_fault(words))
+        except OSError as error:
+            print("error: GITHUB_OUTPUT=%s: %s" % (os.environ["GITHUB_OUTPUT"], error.strerror or error),
+                  file=sys.stderr)
 
 
 def main(arguments):
