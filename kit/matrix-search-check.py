@@ -1478,6 +1478,32 @@ def score_text(score):
     return ("%.1f" % (math.floor(score * 10 + 1e-6) / 10)).rstrip("0").rstrip(".")
 
 
+def told(result, hide):
+    """A case's slip as a student may read it: in a hidden group, the lines
+    of its input that the program quoted back (an error's words) left out,
+    even one cut short where the slip ends."""
+    said = result.slip or ""
+    if result.case.group not in hide:
+        return said
+    for line in result.case.given.split(b"\n"):
+        for form in sorted({line.strip().decode("latin-1"), visible(line.strip())}, key=len, reverse=True):
+            if len(form) >= 3:
+                said = said.replace(form, "[...]")
+            cut = next((size for size in range(min(len(form), len(said)), 7, -1) if said.endswith(form[:size])), 0)
+            said = said[:len(said) - cut] + "[...]" if cut else said
+    return said
+
+
+def shown_case(slip, hide):
+    """The case a slip is shown by: its first in a group not hidden, or None."""
+    return next((result for result in slip.results if result.case.group not in hide), None)
+
+
+def slip_words(slip, hide=()):
+    """A slip's words, as its first case not hidden says them."""
+    return told(shown_case(slip, hide) or slip.results[0], hide)
+
+
 def group_words(verdicts, group, results):
     """A group's counts: "reading: 1 passed, 32 failed (not required)"."""
     results = [result for result in results if result.case.group == group]
@@ -1501,17 +1527,25 @@ def verdict_words(verdicts, program):
         verdicts.required_words(), len(failing), plural(len(required), "required case"))
 
 
+# What a student reads in place of a hidden group's bytes.
+HIDDEN_WORDS = "its input and expected output are not shown: its group is hidden"
 SLIP_HEADS = {"failed": "FAILED", "advice": "ADVICE (a group not required), failed",
               "differs": "differs from matrix-search's own choice"}
 
 
-def report_slip(slip, out):
+def report_slip(slip, out, hide=()):
+    """A slip, with the details of its first case; those of a hidden group's
+    case left out."""
     names = slip.names
     shown = ", ".join(names[:12]) + (", and %d more" % (len(names) - 12) if len(names) > 12 else "")
     print("%s %s (%d): %s" % (SLIP_HEADS[slip.kind], "case" if len(names) == 1 else "cases", len(names), shown),
           file=out)
-    first = slip.results[0]
-    print("  " + first.slip, file=out)
+    first = shown_case(slip, hide)
+    print("  " + slip_words(slip, hide), file=out)
+    if first is None:
+        print("  (%s)" % HIDDEN_WORDS, file=out)
+        print(file=out)
+        return
     if slip.kind == "differs":
         print("  (%s: %s; another program may choose otherwise)" % (first.case.name, first.case.why), file=out)
     if first.details:
@@ -1526,10 +1560,10 @@ def report_slip(slip, out):
     print(file=out)
 
 
-def report_program(verdicts, program, out):
+def report_program(verdicts, program, out, hide=()):
     """The report on one program: each slip once, with the cases it spoils."""
     for slip in verdicts.slips(program):
-        report_slip(slip, out)
+        report_slip(slip, out, hide)
     results = program.results
     typed = [r for r in results if r.case.group == "typed"]
     if any(r.run and r.run.through_pipes for r in typed):
@@ -1547,7 +1581,7 @@ def report_program(verdicts, program, out):
           file=out)
 
 
-def summary(verdicts, program):
+def summary(verdicts, program, hide=()):
     """A program's line in a class, and the slip that fails it, at a glance."""
     counts = verdicts.counts(program.results)
     groups = "; ".join(group_words(verdicts, group, program.results) for group in GROUPS if sum(counts[group].values()))
@@ -1557,22 +1591,23 @@ def summary(verdicts, program):
     if chief:
         others = sum(len(slip.results) for slip in verdicts.slips(program) if slip.kind == "failed") - len(
             chief.results)
-        lines.append("  why: %s (%s%s)" % (chief.words, plural(len(chief.results), "case"),
+        lines.append("  why: %s (%s%s)" % (slip_words(chief, hide), plural(len(chief.results), "case"),
                                           "; %s fail otherwise" % plural(others, "other case") if others else ""))
     if program.strays:
         lines.append("  left running after it ended, and stopped by the kit: %s" % ", ".join(program.strays))
     return lines
 
 
-def report_terminal(verdicts, out):
+def report_terminal(verdicts, out, hide=()):
     """What the kit says on standard output: one program in full, or a line
-    each for a class; then the verdicts and the counts."""
+    each for a class; then the verdicts and the counts. A hidden group's
+    inputs and expected outputs are left out."""
     alone = len(verdicts.programs) == 1
     for program in verdicts.programs:
         if alone:
-            report_program(verdicts, program, out)
+            report_program(verdicts, program, out, hide)
         else:
-            for line in summary(verdicts, program):
+            for line in summary(verdicts, program, hide):
                 print(line, file=out)
     if not alone:
         print("programs: %d passed, %d failed (required: %s); each failed case shows when a program is checked "
@@ -2152,13 +2187,10 @@ def case_sides(result):
     return sides
 
 
-HIDDEN_WORDS = "its input and expected output are not shown: its group is hidden"
-
-
 def case_text(result, hide):
     """A case that did not pass, in words then turn by turn, as a student
     reads it; a hidden group's case in words alone."""
-    lines = [result.slip or ""]
+    lines = [told(result, hide)]
     if result.case.group in hide:
         return lines + [HIDDEN_WORDS]
     lines += result.details
@@ -2184,12 +2216,12 @@ def vpl_slip(slip, hide):
     """A VPL comment block for a slip: its words as the title, the cases it
     spoils, then a case that shows it, turn by turn, preformatted."""
     names = slip.names
-    lines = ["<|--", vpl_title(slip.words), "%s, %s: %s" % (
+    lines = ["<|--", vpl_title(slip_words(slip, hide)), "%s, %s: %s" % (
         KIND_WORDS[slip.kind], plural(len(names), "case"), ", ".join(names[:12]) + (
             ", and %d more" % (len(names) - 12) if len(names) > 12 else ""))]
-    shown = next((result for result in slip.results if result.case.group not in hide), None)
+    shown = shown_case(slip, hide)
     if shown is None:
-        return lines + ["Its cases' input and expected output are not shown: their group is hidden.", "--|>"]
+        return lines + [upper_first(HIDDEN_WORDS) + ".", "--|>"]
     lines.append("In %s (%s): %s" % (shown.case.name, shown.case.group, " ".join(shown.case.why.split())))
     lines += [">" + detail for detail in shown.details]
     for heading, side in case_sides(shown):
@@ -2222,13 +2254,14 @@ def vpl_output(verdicts, program, hide, grades, note=None):
     return "\n".join(lines) + "\n"
 
 
-def slips_text(verdicts, program):
+def slips_text(verdicts, program, hide):
     """A program's verdict, score and slips, for a grader's summary."""
     lines = ["matrix-search-check %s: %s, score %s of 100" % (VERSION, verdicts.verdict(program),
                                                             score_text(verdicts.score(program))),
              upper_first(verdict_words(verdicts, program)) + ".", counts_words(verdicts, program.results) + "."]
     for slip in verdicts.slips(program):
-        lines += ["", "%s, %s: %s" % (KIND_WORDS[slip.kind], plural(len(slip.results), "case"), slip.words)]
+        lines += ["", "%s, %s: %s" % (KIND_WORDS[slip.kind], plural(len(slip.results), "case"),
+                                      slip_words(slip, hide))]
     return "\n".join(lines)
 
 
@@ -2253,7 +2286,7 @@ def gradescope_results(verdicts, program, hide, seconds):
     case with its share of 100, and the score."""
     shares = {id(result): share for result, share in verdicts.shares(program)}
     return {"score": round(verdicts.score(program), 2), "execution_time": round(seconds),
-            "output": slips_text(verdicts, program), "output_format": "text",
+            "output": slips_text(verdicts, program, hide), "output_format": "text",
             "tests": [gradescope_test(verdicts, result, shares.get(id(result), 0.0), hide)
                       for result in program.results]}
 
@@ -2361,6 +2394,9 @@ def make_parser(cases):
     parser.add_argument("--classroom", action="store_true",
                         help="grade one program for GitHub Classroom: append result=BASE64, the reporter's JSON, to "
                              "the file GITHUB_OUTPUT names; a point a required case unless --points says otherwise")
+    parser.add_argument("--hide", default="", metavar="GROUP[,GROUP]",
+                        help="keep these groups' inputs and expected outputs out of what a student sees (the "
+                             "terminal, --vpl, --gradescope, --classroom, --feedback); the class report keeps them")
     parser.add_argument("--list", action="store_true", help="list the cases, each with its group and why, and stop")
     return parser
 
@@ -2376,6 +2412,10 @@ def parse(arguments, cases):
         parser.error("--memory %d: give the MiB a case may use, such as 1024, or 0 for no limit" % options.memory)
     options.require = tuple(group.strip() for group in options.require.split(",") if group.strip())
     options.points = points_given(parser, options.points)
+    options.hide = tuple(group.strip() for group in options.hide.split(",") if group.strip())
+    for group in options.hide:
+        if group not in GROUPS:
+            parser.error("--hide %s: the groups are %s" % (group, ", ".join(GROUPS)))
     options.require += tuple(group for group in options.points if group not in options.require)
     for group in options.require:
         if group not in GROUPS[:2]:
@@ -2492,10 +2532,10 @@ def report(verdicts, options, done):
     `done` gathers the graders told."""
     try:
         if options.vpl:
-            sys.stdout.write(vpl_output(verdicts, verdicts.programs[0], (), options.grades, options.note))
+            sys.stdout.write(vpl_output(verdicts, verdicts.programs[0], options.hide, options.grades, options.note))
             done.add("vpl")
         else:
-            report_terminal(verdicts, sys.stdout)
+            report_terminal(verdicts, sys.stdout, options.hide)
         sys.stdout.flush()
     except BrokenPipeError:
         # The report's reader went (| head): nothing more to say to it, and
@@ -2515,11 +2555,12 @@ def write_graders(verdicts, options, done):
     """The graders' files, before the teacher's: one of those that fails
     leaves them written."""
     if options.gradescope:
-        write_json(options.gradescope, gradescope_results(verdicts, verdicts.programs[0], (),
+        write_json(options.gradescope, gradescope_results(verdicts, verdicts.programs[0], options.hide,
                                                           time.monotonic() - options.began))
         done.add("gradescope")
     if options.classroom:
-        append_output(os.environ["GITHUB_OUTPUT"], "result", classroom_result(verdicts, verdicts.programs[0], ()))
+        result = classroom_result(verdicts, verdicts.programs[0], options.hide)
+        append_output(os.environ["GITHUB_OUTPUT"], "result", result)
         done.add("classroom")
 
 
