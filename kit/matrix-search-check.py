@@ -1486,7 +1486,10 @@ def told(result, hide):
     if result.case.group not in hide:
         return said
     for line in result.case.given.split(b"\n"):
-        for form in sorted({line.strip().decode("latin-1"), visible(line.strip())}, key=len, reverse=True):
+        # As bytes, as the kit shows them, and as Python's errors quote them.
+        forms = {form for text in (line, line.strip()) for form in (
+            text.decode("latin-1"), visible(text), repr(text.decode("latin-1"))[1:-1])}
+        for form in sorted(forms, key=len, reverse=True):
             if len(form) >= 3:
                 said = said.replace(form, "[...]")
             cut = next((size for size in range(min(len(form), len(said)), 7, -1) if said.endswith(form[:size])), 0)
@@ -1702,6 +1705,7 @@ td.differs, .legend .differs { background: #fdebc8; color: #5c3b00; }
 table.why { border-collapse: collapse; margin-top: .5rem; }
 .why th, .why td { border: 1px solid #8a8a8a; padding: .2rem .4rem; text-align: left; vertical-align: top; }
 section.student { break-before: page; page-break-before: always; border-top: 2px solid #444; margin-top: 2rem; }
+section.student.alone { break-before: auto; page-break-before: auto; border-top: none; margin-top: 0; }
 .case { border-left: .4rem solid #7a0000; padding-left: .6rem; margin: 1rem 0; }
 .case.advice { border-left-color: #8a6060; }
 .case.differs { border-left-color: #9a6a00; }
@@ -1884,31 +1888,34 @@ def case_bytes(case, result):
     return out
 
 
-def case_article(verdicts, number, index, result, depth):
+def case_article(verdicts, number, index, result, depth, hide=(), alone=False):
     """A case that did not pass: `depth` "full" shows the dialogue and the
-    bytes, "short" the explanation alone, "brief" its first line."""
+    bytes, "short" the explanation alone, "brief" its first line; a hidden
+    group's case its words alone. A page `alone` has no class to go back to."""
     case, run = result.case, result.run
     kind = verdicts.mark(result)
-    slip = result.slip or ""
+    hidden = case.group in hide
+    slip = told(result, hide)
     if depth == "brief" and len(slip) > 100:
         slip = slip[:100] + "\u2026"
     out = ['<article class="case %s" id="p%d-c%d">' % (kind, number, index),
            "<h3>%s %s (%s): %s</h3>" % (REPORT_SYMBOLS[kind], escaped(case.name), case.group, CASE_HEADS[kind]),
-           "<p>%s</p>" % escaped(case.why), '<p class="slip">%s</p>' % escaped(slip)]
-    if result.details and depth != "brief":
+           "<p>%s</p>" % escaped(upper_first(HIDDEN_WORDS) + "." if hidden else case.why),
+           '<p class="slip">%s</p>' % escaped(slip)]
+    if result.details and depth != "brief" and not hidden:
         out.append("<pre>%s</pre>" % escaped("\n".join(result.details)))
-    if run is not None and depth == "full":
+    if run is not None and depth == "full" and not hidden:
         out.extend(case_bytes(case, result))
     if run is not None:
         out.append("<p>How it ended: %s.</p>" % escaped(ending_words(result)))
-    if run is not None and depth != "full":
+    if run is not None and depth != "full" and not hidden:
         out.append('<p class="cut">Left out: the bytes%s, as this section is full.</p>'
                    % ("" if depth == "short" else " and the details"))
-    out.append('<p class="back"><a href="#grid">Back to the class</a></p></article>\n')
+    out.append("</article>\n" if alone else '<p class="back"><a href="#grid">Back to the class</a></p></article>\n')
     return "".join(out)
 
 
-def program_cases(verdicts, number, results):
+def program_cases(verdicts, number, results, hide=(), alone=False):
     """The articles of a program's cases that did not pass, in case order:
     in full while REPORT_PROGRAM characters last, then their explanations
     while REPORT_SECTION lasts, then their first lines; the first case of
@@ -1927,7 +1934,7 @@ def program_cases(verdicts, number, results):
         if index not in firsts:
             limits_ = limits_[1:]  # a slip's other cases, on the screen alone
         for depth, limit in limits_:
-            article = case_article(verdicts, number, index, results[index], depth) \
+            article = case_article(verdicts, number, index, results[index], depth, hide, alone) \
                 if limit is None or limit > 0 else ""
             if article and (limit is None or len(article) <= limit):
                 break
@@ -1938,27 +1945,32 @@ def program_cases(verdicts, number, results):
     return [articles[index] for index in failed]
 
 
-def report_head(verdicts, cases):
+def page_start(title):
+    """A page's head, whose policy allows its own style alone, by its hash,
+    and the start of its body."""
     style_hash = base64.b64encode(hashlib.sha256(REPORT_STYLE.encode("utf-8")).digest()).decode()
     policy = "default-src 'none'; style-src 'sha256-%s'; base-uri 'none'; form-action 'none'" % style_hash
-    count = len(verdicts.programs)
     return ['<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n',
             '<meta http-equiv="Content-Security-Policy" content="%s">\n' % policy,
             '<meta name="viewport" content="width=device-width, initial-scale=1">\n',
-            "<title>matrix-search: the class report, %d programs</title>\n" % count,
-            "<style>%s</style>\n</head>\n<body>\n<main>\n" % REPORT_STYLE,
-            '<h1 id="grid">matrix-search: the class report</h1>\n',
-            "<p>%d programs, %d cases each, checked by matrix-search-check %s on %s: %d passed, %d failed. A program "
-            "passes when every case of the required groups (%s) passes; the other groups are advice, and a "
-            "differing choice fails no one.</p>\n" % (
-                count, len(cases), escaped(VERSION), time.strftime("%Y-%m-%d %H:%M"), len(verdicts.passed()),
-                count - len(verdicts.passed()), escaped(verdicts.required_words())),
-            '<p class="legend"><span class="passed">%s passed</span> <span class="failed">%s failed</span> '
-            '<span class="advice">%s failed, not required</span> '
-            '<span class="differs">%s differs from matrix-search\'s own choice</span> '
-            "<span>! fewer than half of the programs that pass %s pass it</span></p>\n" % (
-                REPORT_SYMBOLS["passed"], REPORT_SYMBOLS["failed"], REPORT_SYMBOLS["advice"],
-                REPORT_SYMBOLS["differs"], escaped(first_case(cases).name if first_case(cases) else "any case"))]
+            "<title>%s</title>\n" % escaped(title), "<style>%s</style>\n</head>\n<body>\n<main>\n" % REPORT_STYLE]
+
+
+def report_head(verdicts, cases):
+    count = len(verdicts.programs)
+    return page_start("matrix-search: the class report, %d programs" % count) + [
+        '<h1 id="grid">matrix-search: the class report</h1>\n',
+        "<p>%d programs, %d cases each, checked by matrix-search-check %s on %s: %d passed, %d failed. A program "
+        "passes when every case of the required groups (%s) passes; the other groups are advice, and a "
+        "differing choice fails no one.</p>\n" % (
+            count, len(cases), escaped(VERSION), time.strftime("%Y-%m-%d %H:%M"), len(verdicts.passed()),
+            count - len(verdicts.passed()), escaped(verdicts.required_words())),
+        '<p class="legend"><span class="passed">%s passed</span> <span class="failed">%s failed</span> '
+        '<span class="advice">%s failed, not required</span> '
+        '<span class="differs">%s differs from matrix-search\'s own choice</span> '
+        "<span>! fewer than half of the programs that pass %s pass it</span></p>\n" % (
+            REPORT_SYMBOLS["passed"], REPORT_SYMBOLS["failed"], REPORT_SYMBOLS["advice"],
+            REPORT_SYMBOLS["differs"], escaped(first_case(cases).name if first_case(cases) else "any case"))]
 
 
 def first_case(cases):
@@ -2069,10 +2081,11 @@ def counts_words(verdicts, results):
     return "; ".join(group_words(verdicts, group, results) for group in GROUPS if sum(counts[group].values()))
 
 
-def program_section(verdicts, number, program):
-    """A program's own section: it prints on pages of its own, to hand back."""
-    out = ['<section class="student" id="p%d" aria-labelledby="p%d-h">\n<h2 id="p%d-h">%s</h2>\n'
-           % (number, number, number, escaped(program.name)),
+def program_section(verdicts, number, program, hide=(), alone=False):
+    """A program's own section: it prints on pages of its own, to hand back;
+    `alone`, the one section of a page, with the slips in words first."""
+    out = ['<section class="student%s" id="p%d" aria-labelledby="p%d-h">\n<h2 id="p%d-h">%s</h2>\n'
+           % (" alone" if alone else "", number, number, number, escaped(program.name)),
            "<p>Verdict: %s. Score: %s of 100.</p>\n" % (escaped(verdict_words(verdicts, program)),
                                                         score_text(verdicts.score(program))),
            "<p>%s.</p>\n" % escaped(counts_words(verdicts, program.results))]
@@ -2081,9 +2094,21 @@ def program_section(verdicts, number, program):
             ", ".join(program.strays)))
     passed = [result.case.name for result in program.results if result.passed]
     out.append("<p>Passed (%d): %s.</p>\n" % (len(passed), escaped(", ".join(passed)) or "none"))
-    out.extend(program_cases(verdicts, number, program.results))
+    if alone:
+        out.extend(slips_list(verdicts, program, hide))
+    out.extend(program_cases(verdicts, number, program.results, hide, alone))
     out.append("</section>\n")
     return out
+
+
+def slips_list(verdicts, program, hide):
+    """A program's slips in words, each with how many of its cases it spoils."""
+    slips = verdicts.slips(program)
+    if not slips:
+        return []
+    return ["<h3>The slips</h3>\n<ul>\n"] + ["<li>%s: %s (%s).</li>\n" % (
+        CASE_HEADS[slip.kind][:1].upper() + CASE_HEADS[slip.kind][1:], escaped(slip_words(slip, hide)),
+        plural(len(slip.results), "case")) for slip in slips] + ["</ul>\n"]
 
 
 def class_report(verdicts):
@@ -2336,6 +2361,44 @@ def vpl_fault(words):
     return "<|--\n%s\n%s\n--|>\n" % (title, " ".join(words.split()))
 
 
+# ---------------------------------------------------------------- reports: feedback pages
+
+def feedback_page(verdicts, program, hide):
+    """A page to hand back to one program's student: its section alone,
+    inert as the class report, a hidden group's bytes left out."""
+    out = page_start("matrix-search: feedback on %s" % program.name)
+    out.append('<h1>matrix-search: feedback on %s</h1>\n' % escaped(program.name))
+    out.append("<p>Checked by matrix-search-check %s on %s. It passes when every case of the required groups (%s) "
+               "passes; the other groups are advice, and a differing choice fails no one.</p>\n" % (
+                   escaped(VERSION), time.strftime("%Y-%m-%d %H:%M"), escaped(verdicts.required_words())))
+    out += program_section(verdicts, 1, program, hide, alone=True)
+    out.append("</main>\n</body>\n</html>\n")
+    return "".join(out)
+
+
+def page_names(programs):
+    """Each program's page: named after its folder or source (ana.html), a
+    name taken twice numbered (ana-2.html)."""
+    names = []
+    for program in programs:
+        base = os.path.basename(os.path.normpath(os.path.abspath(program)))
+        stem = base if os.path.isdir(program) else os.path.splitext(base)[0] or base
+        name, number = stem, 1
+        while name.lower() in (taken.lower() for taken in names):
+            number += 1
+            name = "%s-%d" % (stem, number)
+        names.append(name)
+    return [name + ".html" for name in names]
+
+
+def write_feedback(folder, verdicts, given, hide):
+    """A page per program in `folder`, named after the programs `given`."""
+    os.makedirs(folder, exist_ok=True)
+    for name, program in zip(page_names(given), verdicts.programs):
+        with open(os.path.join(folder, name), "w", encoding="utf-8", newline="\n") as f:
+            f.write(feedback_page(verdicts, program, hide))
+
+
 # ---------------------------------------------------------------- the command
 
 class KitParser(argparse.ArgumentParser):
@@ -2397,6 +2460,9 @@ def make_parser(cases):
     parser.add_argument("--hide", default="", metavar="GROUP[,GROUP]",
                         help="keep these groups' inputs and expected outputs out of what a student sees (the "
                              "terminal, --vpl, --gradescope, --classroom, --feedback); the class report keeps them")
+    parser.add_argument("--feedback", metavar="DIR",
+                        help="also write a page per program in DIR, named after its folder or source (ana.html), to "
+                             "hand back: its verdict, score, slips and failed cases")
     parser.add_argument("--list", action="store_true", help="list the cases, each with its group and why, and stop")
     return parser
 
@@ -2435,11 +2501,13 @@ def parse(arguments, cases):
             close = difflib.get_close_matches(name, names, 1)
             parser.error("--case %s: no such case%s (--list lists them)"
                          % (name, "; did you mean %s?" % close[0] if close else ""))
-    for option in ("junit", "html", "csv", "gradescope"):
+    for option in ("junit", "html", "csv", "gradescope", "feedback"):
         path = getattr(options, option, None)
         folder = os.path.dirname(os.path.abspath(path)) if path else None
         if folder and not (os.path.isdir(folder) and os.access(folder, os.W_OK)):
             parser.error("--%s %s: no folder %s to write it in" % (option, path, folder))
+    if options.feedback and os.path.exists(options.feedback) and not os.path.isdir(options.feedback):
+        parser.error("--feedback %s: not a folder" % options.feedback)
     options.terminal = terminal_available(options.launcher)
     graders_given(parser, options)
     return options
@@ -2510,6 +2578,16 @@ def chosen_cases(cases, options):
     return sorted(chosen, key=lambda case: GROUPS.index(case.group))
 
 
+def program_names(programs):
+    """Each program's name in the reports: a folder's own name (ana, not
+    class/ana/), a file's path as given; folders that share a name keep
+    their paths."""
+    names = [os.path.basename(os.path.normpath(os.path.abspath(program))) if os.path.isdir(program) else program
+             for program in programs]
+    return [name if not os.path.isdir(program) or names.count(name) == 1 else program
+            for name, program in zip(names, programs)]
+
+
 def check(options, cases):
     """Builds and checks every program: the verdicts, or None when stopped."""
     builds = Folder()
@@ -2523,7 +2601,7 @@ def check(options, cases):
         builds.__exit__()
         for path in Folder.left:
             shutil.rmtree(path, ignore_errors=True)
-    programs = [Program(name, results) for name, results in zip(options.programs, outcome)]
+    programs = [Program(name, results) for name, results in zip(program_names(options.programs), outcome)]
     return Verdicts(programs, options.require, options.case, options.points)
 
 
@@ -2549,6 +2627,8 @@ def report(verdicts, options, done):
             write_html(options.html, verdicts)
         if options.csv:
             write_csv(options.csv, verdicts)
+        if options.feedback:
+            write_feedback(options.feedback, verdicts, options.programs, options.hide)
 
 
 def write_graders(verdicts, options, done):

@@ -146,8 +146,9 @@ def test_sources_as_handed_in_are_built_and_one_that_does_not_compile_fails_alon
     status, output, _ = kit(tmp_path, "--typed", *programs)
     assert status == 1
     typed = counts("typed")["typed"]
+    # A folder is named by its own name, a file as given.
     assert output.splitlines()[:4] == ["%s: passed, score 100; typed: %d passed, 0 failed" % (program, typed)
-                                       for program in programs[:3]] + [
+                                       for program in ["ana"] + programs[1:3]] + [
         "%s: failed, score 0; typed: 0 passed, %d failed" % (programs[3], typed)]
     status, output, _ = kit(tmp_path, "--typed", programs[3])
     assert "does not compile: " in output and "error: expected initializer before" in output
@@ -478,7 +479,8 @@ def test_a_program_that_cannot_be_checked_fails_alone_and_the_class_goes_on(tmp_
     status, output, errors = kit(tmp_path, "--typed", program, SOLUTION)
     assert (status, errors) == (1, "")
     lines = output.splitlines()
-    assert lines[0].startswith(program + ": failed, score 0; typed: 0 passed, %d failed" % counts("typed")["typed"])
+    name = Path(program).name if Path(program).is_dir() else program  # a folder by its own name
+    assert lines[0].startswith(name + ": failed, score 0; typed: 0 passed, %d failed" % counts("typed")["typed"])
     assert lines[1].startswith("  why: " + said), output
     assert lines[2].startswith(SOLUTION + ": passed, score 100;")
     assert "programs: 1 passed, 1 failed (required: typed)" in output
