@@ -412,3 +412,97 @@ def test_feedback_writes_a_page_per_program_naming_it_alone(tmp_path):
     wrong = pages["columns_from_zero.html"].text
     assert re.search(r"Verdict: failed \(required: typed; .*\)\. Score: [\d.]+ of 100\.", wrong)
     assert "The slips" in wrong and "columns counted from 0" in wrong and "Expected (" in wrong
+
+
+# ---- docs/teachers.md's set-ups, run as written, each grader's service played here.
+
+GUIDE = (HERE.parent / "docs" / "teachers.md").read_text(encoding="utf-8")
+
+
+def guide_block(first_lines):
+    """The guide's fenced block that starts with these lines, its kit named
+    matrix-search-check-test.py."""
+    found = re.search(r"^```(?:sh|yaml)\n(%s.*?)^```$" % re.escape(first_lines), GUIDE, re.M | re.S)
+    assert found, "no block starting %r in the guide" % first_lines
+    return found.group(1).replace("<version>", "test")
+
+
+def with_kit(folder):
+    """The kit in `folder`, as the guide names it (and its table, for the source kit)."""
+    shutil.copy(KIT, folder / "matrix-search-check-test.py")
+    if (KIT.parent / "dialogues.json").exists():
+        shutil.copy(KIT.parent / "dialogues.json", folder / "dialogues.json")
+
+
+def vpl_as_written(tmp_path):
+    """VPL's jail: the execution files, the submission, vpl_environment.sh;
+    vpl_evaluate.sh, then vpl_execution, whose output VPL reads."""
+    jail = tmp_path / "jail"
+    jail.mkdir()
+    with_kit(jail)
+    for name in (FROM_ZERO, RIGHT):  # columns_from_zero.py imports solution.py
+        shutil.copy(FIXTURES / name, jail / name)
+    (jail / "vpl_environment.sh").write_text("VPL_SUBFILE0=%s\nVPL_GRADEMIN=1\nVPL_GRADEMAX=4\nVPL_MAXTIME=60\n"
+                                             % FROM_ZERO)
+    (jail / "vpl_evaluate.sh").write_text(guide_block("#!/bin/bash\n# vpl_evaluate.sh"))
+    subprocess.run(["bash", "vpl_evaluate.sh"], cwd=jail, check=True, timeout=30)
+    output = subprocess.run(["./vpl_execution"], cwd=jail, capture_output=True, timeout=240,
+                            env={name: value for name, value in os.environ.items() if not name.startswith("VPL_")})
+    blocks = vpl_blocks(vpl_comments(output.stdout.decode()))
+    score = float(re.search(r"score ([\d.]+) of 100", blocks[0]["title"]).group(1))
+    assert 0 < score < 100
+    assert float(vpl_grade(output.stdout.decode())) == pytest.approx(1 + 3 * score / 100, abs=0.01)
+    assert any("columns counted from 0" in block["title"] for block in blocks)
+
+
+def gradescope_as_written(tmp_path):
+    """Gradescope's /autograder: the zip in source/, the submission in
+    submission/, run_autograder run, results/results.json read."""
+    root = tmp_path / "autograder"
+    for folder in ("source", "submission", "results"):
+        (root / folder).mkdir(parents=True)
+    with_kit(root / "source")
+    shutil.copy(FIXTURES / LINE_BASED, root / "submission" / LINE_BASED)
+    script = guide_block("#!/usr/bin/env bash\n# run_autograder").replace("/autograder", str(root))
+    (root / "run_autograder").write_text(script)
+    subprocess.run(["bash", str(root / "run_autograder")], cwd=root, capture_output=True, timeout=240)
+    results = json.loads((root / "results" / "results.json").read_text())
+    check_gradescope(results)
+    assert results["score"] == 100 and results["output"].startswith("matrix-search-check")
+
+
+def classroom_as_written(tmp_path):
+    """The workflow's kit step in a student's repository, then its output
+    read as the reporter's step reads it, by the runner's id."""
+    workflow = guide_block("name: Autograding Tests\n")
+    step = re.search(r"^ +id: (\S+)\n +run: (.+)$", workflow, re.M)
+    runner = re.search(r"^ +runners: (\S+)$", workflow, re.M).group(1)
+    variable = re.search(r"^ +(\S+_RESULTS): \"\$\{\{ steps\.(\S+)\.outputs\.result \}\}\"$", workflow, re.M)
+    assert variable.group(1) == runner.upper() + "_RESULTS" and variable.group(2) == step.group(1)
+    repository = tmp_path / "repository"
+    repository.mkdir()
+    with_kit(repository)
+    shutil.copy(HERE.parent / "src" / "main.cpp", repository / "solution.cpp")
+    (tmp_path / "output").write_text("")
+    done = subprocess.run(["bash", "-e", "-c", step.group(2)], cwd=repository, capture_output=True, timeout=240,
+                          env=dict(os.environ, GITHUB_OUTPUT=str(tmp_path / "output")))
+    assert done.returncode == 0, done.stdout.decode()
+    result = classroom_result((tmp_path / "output").read_text())
+    total, most, _ = reporter_points(result)
+    assert result["status"] == "pass" and total == most > 0
+
+
+@pytest.mark.parametrize("grader", [vpl_as_written, gradescope_as_written, classroom_as_written],
+                         ids=["VPL", "Gradescope", "Classroom"])
+def test_the_guides_set_ups_run_as_written(tmp_path, grader):
+    grader(tmp_path)
+
+
+@pytest.mark.skipif(not shutil.which("shellcheck"), reason="shellcheck is not installed")
+def test_the_guides_scripts_are_shellcheck_clean(tmp_path):
+    for first in ("#!/bin/bash\n# vpl_evaluate.sh", "#!/usr/bin/env bash\n# setup.sh", "#!/usr/bin/env bash\n"
+                  "# run_autograder"):
+        script = tmp_path / "script"
+        script.write_text(guide_block(first))
+        done = subprocess.run(["shellcheck", str(script)], capture_output=True, text=True)
+        assert done.returncode == 0, done.stdout
