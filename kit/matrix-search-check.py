@@ -2106,9 +2106,12 @@ def slips_list(verdicts, program, hide):
     slips = verdicts.slips(program)
     if not slips:
         return []
-    return ["<h3>The slips</h3>\n<ul>\n"] + ["<li>%s: %s (%s).</li>\n" % (
-        CASE_HEADS[slip.kind][:1].upper() + CASE_HEADS[slip.kind][1:], escaped(slip_words(slip, hide)),
-        plural(len(slip.results), "case")) for slip in slips] + ["</ul>\n"]
+    # A table, not a list: a list's markers are a font the page's policy blocks.
+    return ['<h3>The slips</h3>\n<table class="why">\n<thead><tr><th scope="col">Slip</th><th scope="col">Cases</th>'
+            '<th scope="col">How it counts</th></tr></thead>\n<tbody>\n'] + [
+        "<tr><td>%s</td><td>%d</td><td>%s</td></tr>\n" % (
+            escaped(slip_words(slip, hide)), len(slip.results), upper_first(CASE_HEADS[slip.kind]))
+        for slip in slips] + ["</tbody>\n</table>\n"]
 
 
 def class_report(verdicts):

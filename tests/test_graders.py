@@ -506,3 +506,26 @@ def test_the_guides_scripts_are_shellcheck_clean(tmp_path):
         script.write_text(guide_block(first))
         done = subprocess.run(["shellcheck", str(script)], capture_output=True, text=True)
         assert done.returncode == 0, done.stdout
+
+
+@pytest.mark.parametrize("arguments, environment, said", [
+    (["--points", "choices=5"], {}, "--points choices=5: give a group its points as GROUP=N"),
+    (["--points", "typed=0"], {}, "--points typed=0: give a group its points as GROUP=N"),
+    (["--points", "typed=5,typed=6"], {}, "--points typed=5,typed=6: typed is given points twice"),
+    (["--points", "reading=40", "--typed"], {}, "name typed, reading or both, and not reading with --typed"),
+    (["--hide", "hidden"], {}, "--hide hidden: the groups are typed, reading, choices"),
+    (["--vpl", fixture(LINE_BASED)], {}, "--vpl grades one program, a student's submission: name one PROGRAM"),
+    (["--vpl"], {"VPL_GRADEMAX": "ten"}, "--vpl: VPL_GRADEMAX=ten is not a number"),
+    (["--classroom"], {"GITHUB_OUTPUT": ""}, "--classroom: GITHUB_OUTPUT is not set"),
+    (["--feedback", str(FIXTURES / RIGHT)], {}, "not a folder"),
+], ids=["points for choices", "no points", "points twice", "points for reading with --typed", "no such group",
+        "two programs", "VPL's grade not a number", "no GITHUB_OUTPUT", "feedback in a file"])
+def test_graders_mistakes_exit_2_before_any_case(tmp_path, arguments, environment, said):
+    status, output, errors = kit(tmp_path, *arguments, fixture(RIGHT), environment=environment)
+    assert status == 2
+    assert said in errors and errors.count("error") == 1
+    if "--vpl" in arguments:
+        # VPL is told in a comment, and given no grade.
+        assert said in vpl_comments(output) and vpl_grade(output) == ""
+    else:
+        assert output == ""
