@@ -2172,10 +2172,16 @@ class Verdicts:
     """The one verdict on a class: each case's outcome, each program's
     verdict, the counts and the exit status. The reports only render it.
     A program passes when every case of the required groups (and every case
-    named with --case) passes."""
+    named with --case) passes. Its score, from 0 to 100, shares `points`
+    among the groups it names (a group given points is required), each
+    required group's points among its cases evenly; a group without them
+    has a point a case."""
 
-    def __init__(self, programs, required, named=()):
-        self.programs, self.required, self.named = programs, tuple(required), set(named)
+    def __init__(self, programs, required, named=(), points=None):
+        self.points = dict(points or {})
+        required = tuple(required)
+        self.programs, self.named = programs, set(named)
+        self.required = required + tuple(group for group in GROUPS if group in self.points and group not in required)
 
     def outcome(self, result):
         if result.passed:
@@ -2248,8 +2254,78 @@ class Verdicts:
                     found.setdefault(slip_kind(slip.words), (slip.words, []))[1].append(program)
         return sorted(found.values(), key=lambda entry: -len(entry[1]))
 
+    def group_points(self, results):
+        """The points of each group among the required cases of `results`,
+        and those cases, by group."""
+        scored = {}
+        for result in results:
+            if self.is_required(result.case):
+                scored.setdefault(result.case.group, []).append(result)
+        return {group: self.points.get(group, len(members)) for group, members in scored.items()}, scored
+
+    def shares(self, program):
+        """Each required case of a program with its share of 100."""
+        points, scored = self.group_points(program.results)
+        total = sum(points.values())
+        return [(result, 100.0 * points[group] / len(members) / total)
+                for group, members in scored.items() for result in members] if total else []
+
+    def whole_points(self, program):
+        """Each required case with its points as a whole number, each group's
+        points shared as evenly as whole numbers allow (its first cases take
+        what is left over), and the points of them all."""
+        points, scored = self.group_points(program.results)
+        whole = []
+        for group, members in scored.items():
+            each, left = divmod(points[group], len(members))
+            whole += [(result, each + (index < left)) for index, result in enumerate(members)]
+        return whole, sum(points.values())
+
+    def score(self, program):
+        """From 0 to 100: the shares of the required cases it passed; 100
+        exactly when it passed them all."""
+        shares = self.shares(program)
+        if all(result.passed for result, _ in shares):
+            return 100.0
+        return min(sum(share for result, share in shares if result.passed), 99.99)
+
 
 # ---------------------------------------------------------------- reports
+
+def score_text(score):
+    """A score as the reports show it: at most one decimal, rounded down,
+    so that only a program that passed every required case shows 100."""
+    return ("%.1f" % (math.floor(score * 10 + 1e-6) / 10)).rstrip("0").rstrip(".")
+
+
+def told(result, hide):
+    """A case's slip as a student may read it: in a hidden group, the lines
+    of its input that the program quoted back (an error's words) left out,
+    even one cut short where the slip ends."""
+    said = result.slip or ""
+    if result.case.group not in hide:
+        return said
+    for line in result.case.given.split(b"\n"):
+        # As bytes, as the kit shows them, and as Python's errors quote them.
+        forms = {form for text in (line, line.strip()) for form in (
+            text.decode("latin-1"), visible(text), repr(text.decode("latin-1"))[1:-1])}
+        for form in sorted(forms, key=len, reverse=True):
+            if len(form) >= 3:
+                said = said.replace(form, "[...]")
+            cut = next((size for size in range(min(len(form), len(said)), 7, -1) if said.endswith(form[:size])), 0)
+            said = said[:len(said) - cut] + "[...]" if cut else said
+    return said
+
+
+def shown_case(slip, hide):
+    """The case a slip is shown by: its first in a group not hidden, or None."""
+    return next((result for result in slip.results if result.case.group not in hide), None)
+
+
+def slip_words(slip, hide=()):
+    """A slip's words, as its first case not hidden says them."""
+    return told(shown_case(slip, hide) or slip.results[0], hide)
+
 
 def group_words(verdicts, group, results):
     """A group's counts: "reading: 1 passed, 32 failed (not required)"."""
@@ -2274,17 +2350,25 @@ def verdict_words(verdicts, program):
         verdicts.required_words(), len(failing), plural(len(required), "required case"))
 
 
+# What a student reads in place of a hidden group's bytes.
+HIDDEN_WORDS = "its input and expected output are not shown: its group is hidden"
 SLIP_HEADS = {"failed": "FAILED", "advice": "ADVICE (a group not required), failed",
               "differs": "differs from matrix-search's own choice"}
 
 
-def report_slip(slip, out):
+def report_slip(slip, out, hide=()):
+    """A slip, with the details of its first case; those of a hidden group's
+    case left out."""
     names = slip.names
     shown = ", ".join(names[:12]) + (", and %d more" % (len(names) - 12) if len(names) > 12 else "")
     print("%s %s (%d): %s" % (SLIP_HEADS[slip.kind], "case" if len(names) == 1 else "cases", len(names), shown),
           file=out)
-    first = slip.results[0]
-    print("  " + first.slip, file=out)
+    first = shown_case(slip, hide)
+    print("  " + slip_words(slip, hide), file=out)
+    if first is None:
+        print("  (%s)" % HIDDEN_WORDS, file=out)
+        print(file=out)
+        return
     if slip.kind == "differs":
         print("  (%s: %s; another program may choose otherwise)" % (first.case.name, first.case.why), file=out)
     if first.details:
@@ -2302,10 +2386,10 @@ def report_slip(slip, out):
     print(file=out)
 
 
-def report_program(verdicts, program, out):
+def report_program(verdicts, program, out, hide=()):
     """The report on one program: each slip once, with the cases it spoils."""
     for slip in verdicts.slips(program):
-        report_slip(slip, out)
+        report_slip(slip, out, hide)
     results = program.results
     typed = [r for r in results if r.case.group == "typed"]
     if any(r.run and r.run.through_pipes for r in typed):
@@ -2319,34 +2403,37 @@ def report_program(verdicts, program, out):
         print("left running after it ended, and stopped by the kit: %s" % ", ".join(program.strays), file=out)
     if program.line_breaks():
         print("line breaks: %s" % program.line_breaks(), file=out)
-    print("verdict: %s" % verdict_words(verdicts, program), file=out)
+    print("verdict: %s; score %s of 100" % (verdict_words(verdicts, program), score_text(verdicts.score(program))),
+          file=out)
 
 
-def summary(verdicts, program):
+def summary(verdicts, program, hide=()):
     """A program's line in a class, and the slip that fails it, at a glance."""
     counts = verdicts.counts(program.results)
-    lines = ["%s: %s; %s" % (program.name, verdicts.verdict(program), "; ".join(
-        group_words(verdicts, group, program.results) for group in GROUPS if sum(counts[group].values())))]
+    groups = "; ".join(group_words(verdicts, group, program.results) for group in GROUPS if sum(counts[group].values()))
+    lines = ["%s: %s, score %s; %s" % (program.name, verdicts.verdict(program), score_text(verdicts.score(program)),
+                                       groups)]
     chief = verdicts.chief(program)
     if chief:
         others = sum(len(slip.results) for slip in verdicts.slips(program) if slip.kind == "failed") - len(
             chief.results)
-        lines.append("  why: %s (%s%s)" % (chief.words, plural(len(chief.results), "case"),
+        lines.append("  why: %s (%s%s)" % (slip_words(chief, hide), plural(len(chief.results), "case"),
                                           "; %s fail otherwise" % plural(others, "other case") if others else ""))
     if program.strays:
         lines.append("  left running after it ended, and stopped by the kit: %s" % ", ".join(program.strays))
     return lines
 
 
-def report_terminal(verdicts, out):
+def report_terminal(verdicts, out, hide=()):
     """What the kit says on standard output: one program in full, or a line
-    each for a class; then the verdicts and the counts."""
+    each for a class; then the verdicts and the counts. A hidden group's
+    inputs and expected outputs are left out."""
     alone = len(verdicts.programs) == 1
     for program in verdicts.programs:
         if alone:
-            report_program(verdicts, program, out)
+            report_program(verdicts, program, out, hide)
         else:
-            for line in summary(verdicts, program):
+            for line in summary(verdicts, program, hide):
                 print(line, file=out)
     if not alone:
         print("programs: %d passed, %d failed (required: %s); each failed case shows when a program is checked "
@@ -2443,6 +2530,7 @@ td.differs, .legend .differs { background: #fdebc8; color: #5c3b00; }
 table.why { border-collapse: collapse; margin-top: .5rem; }
 .why th, .why td { border: 1px solid #8a8a8a; padding: .2rem .4rem; text-align: left; vertical-align: top; }
 section.student { break-before: page; page-break-before: always; border-top: 2px solid #444; margin-top: 2rem; }
+section.student.alone { break-before: auto; page-break-before: auto; border-top: none; margin-top: 0; }
 .case { border-left: .4rem solid #7a0000; padding-left: .6rem; margin: 1rem 0; }
 .case.advice { border-left-color: #8a6060; }
 .case.differs { border-left-color: #9a6a00; }
@@ -2525,17 +2613,35 @@ def first_difference(expected, written):
     return None if expected == written else parting(expected, written)
 
 
+def typed_written(result):
+    """What a typed case's program wrote, its CR LF line breaks as LF."""
+    written = bytes(result.run.written)
+    return written.replace(b"\r\n", b"\n") if result.line_break == "CR LF" else written
+
+
+def typed_places(result, written):
+    """Where on the screen each answer was typed: where the kit typed it,
+    or else where its prompt ends, as long as the screen showed what was
+    expected up to it."""
+    case, run = result.case, result.run
+    if run.typed_at:
+        return [place - bytes(run.written[:place]).count(b"\r\n") if result.line_break == "CR LF" else place
+                for place in run.typed_at]
+    places = []
+    for end in case.prompt_ends[:run.answered]:
+        if written[:end] != case.expected[:end]:
+            break
+        places.append(end)
+    return places
+
+
 def typed_screen(result):
     """A typed case's screen as the person would see it: each answer after
     its prompt, as long as the screen showed what was expected up to it."""
     case, run = result.case, result.run
-    written = bytes(run.written).replace(b"\r\n", b"\n") if result.line_break == "CR LF" else bytes(run.written)
+    written = typed_written(result)
     parts, at, placed = [], 0, 0
-    places = [place - bytes(run.written[:place]).count(b"\r\n") if result.line_break == "CR LF" else place
-              for place in run.typed_at]
-    for index, end in enumerate(places or case.prompt_ends[:run.answered]):
-        if not places and written[:end] != case.expected[:end]:
-            break
+    for index, end in enumerate(typed_places(result, written)):
         parts.append(shown_bytes(written[at:end], segment=True) if end > at else "")
         parts.append("<kbd>%s</kbd>\n" % escaped(visible(case.answers[index].rstrip(b"\n"))))
         at, placed = end, index + 1
@@ -2609,31 +2715,34 @@ def case_bytes(case, result):
     return out
 
 
-def case_article(verdicts, number, index, result, depth):
+def case_article(verdicts, number, index, result, depth, hide=(), alone=False):
     """A case that did not pass: `depth` "full" shows the dialogue and the
-    bytes, "short" the explanation alone, "brief" its first line."""
+    bytes, "short" the explanation alone, "brief" its first line; a hidden
+    group's case its words alone. A page `alone` has no class to go back to."""
     case, run = result.case, result.run
     kind = verdicts.mark(result)
-    slip = result.slip or ""
+    hidden = case.group in hide
+    slip = told(result, hide)
     if depth == "brief" and len(slip) > 100:
         slip = slip[:100] + "\u2026"
     out = ['<article class="case %s" id="p%d-c%d">' % (kind, number, index),
            "<h3>%s %s (%s): %s</h3>" % (REPORT_SYMBOLS[kind], escaped(case.name), case.group, CASE_HEADS[kind]),
-           "<p>%s</p>" % escaped(case.why), '<p class="slip">%s</p>' % escaped(slip)]
-    if result.details and depth != "brief":
+           "<p>%s</p>" % escaped(upper_first(HIDDEN_WORDS) + "." if hidden else case.why),
+           '<p class="slip">%s</p>' % escaped(slip)]
+    if result.details and depth != "brief" and not hidden:
         out.append("<pre>%s</pre>" % escaped("\n".join(result.details)))
-    if run is not None and depth == "full":
+    if run is not None and depth == "full" and not hidden:
         out.extend(case_bytes(case, result))
     if run is not None:
         out.append("<p>How it ended: %s.</p>" % escaped(ending_words(result)))
-    if run is not None and depth != "full":
+    if run is not None and depth != "full" and not hidden:
         out.append('<p class="cut">Left out: the bytes%s, as this section is full.</p>'
                    % ("" if depth == "short" else " and the details"))
-    out.append('<p class="back"><a href="#grid">Back to the class</a></p></article>\n')
+    out.append("</article>\n" if alone else '<p class="back"><a href="#grid">Back to the class</a></p></article>\n')
     return "".join(out)
 
 
-def program_cases(verdicts, number, results):
+def program_cases(verdicts, number, results, hide=(), alone=False):
     """The articles of a program's cases that did not pass, in case order:
     in full while REPORT_PROGRAM characters last, then their explanations
     while REPORT_SECTION lasts, then their first lines; the first case of
@@ -2652,7 +2761,7 @@ def program_cases(verdicts, number, results):
         if index not in firsts:
             limits_ = limits_[1:]  # a slip's other cases, on the screen alone
         for depth, limit in limits_:
-            article = case_article(verdicts, number, index, results[index], depth) \
+            article = case_article(verdicts, number, index, results[index], depth, hide, alone) \
                 if limit is None or limit > 0 else ""
             if article and (limit is None or len(article) <= limit):
                 break
@@ -2663,27 +2772,32 @@ def program_cases(verdicts, number, results):
     return [articles[index] for index in failed]
 
 
-def report_head(verdicts, cases):
+def page_start(title):
+    """A page's head, whose policy allows its own style alone, by its hash,
+    and the start of its body."""
     style_hash = base64.b64encode(hashlib.sha256(REPORT_STYLE.encode("utf-8")).digest()).decode()
     policy = "default-src 'none'; style-src 'sha256-%s'; base-uri 'none'; form-action 'none'" % style_hash
-    count = len(verdicts.programs)
     return ['<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n',
             '<meta http-equiv="Content-Security-Policy" content="%s">\n' % policy,
             '<meta name="viewport" content="width=device-width, initial-scale=1">\n',
-            "<title>matrix-search: the class report, %d programs</title>\n" % count,
-            "<style>%s</style>\n</head>\n<body>\n<main>\n" % REPORT_STYLE,
-            '<h1 id="grid">matrix-search: the class report</h1>\n',
-            "<p>%d programs, %d cases each, checked by matrix-search-check %s on %s: %d passed, %d failed. A program "
-            "passes when every case of the required groups (%s) passes; the other groups are advice, and a "
-            "differing choice fails no one.</p>\n" % (
-                count, len(cases), escaped(VERSION), time.strftime("%Y-%m-%d %H:%M"), len(verdicts.passed()),
-                count - len(verdicts.passed()), escaped(verdicts.required_words())),
-            '<p class="legend"><span class="passed">%s passed</span> <span class="failed">%s failed</span> '
-            '<span class="advice">%s failed, not required</span> '
-            '<span class="differs">%s differs from matrix-search\'s own choice</span> '
-            "<span>! fewer than half of the programs that pass %s pass it</span></p>\n" % (
-                REPORT_SYMBOLS["passed"], REPORT_SYMBOLS["failed"], REPORT_SYMBOLS["advice"],
-                REPORT_SYMBOLS["differs"], escaped(first_case(cases).name if first_case(cases) else "any case"))]
+            "<title>%s</title>\n" % escaped(title), "<style>%s</style>\n</head>\n<body>\n<main>\n" % REPORT_STYLE]
+
+
+def report_head(verdicts, cases):
+    count = len(verdicts.programs)
+    return page_start("matrix-search: the class report, %d programs" % count) + [
+        '<h1 id="grid">matrix-search: the class report</h1>\n',
+        "<p>%d programs, %d cases each, checked by matrix-search-check %s on %s: %d passed, %d failed. A program "
+        "passes when every case of the required groups (%s) passes; the other groups are advice, and a "
+        "differing choice fails no one.</p>\n" % (
+            count, len(cases), escaped(VERSION), time.strftime("%Y-%m-%d %H:%M"), len(verdicts.passed()),
+            count - len(verdicts.passed()), escaped(verdicts.required_words())),
+        '<p class="legend"><span class="passed">%s passed</span> <span class="failed">%s failed</span> '
+        '<span class="advice">%s failed, not required</span> '
+        '<span class="differs">%s differs from matrix-search\'s own choice</span> '
+        "<span>! fewer than half of the programs that pass %s pass it</span></p>\n" % (
+            REPORT_SYMBOLS["passed"], REPORT_SYMBOLS["failed"], REPORT_SYMBOLS["advice"],
+            REPORT_SYMBOLS["differs"], escaped(first_case(cases).name if first_case(cases) else "any case"))]
 
 
 def first_case(cases):
@@ -2707,7 +2821,8 @@ def grid_head(verdicts, cases, groups):
     out = ['<div class="scroll" role="region" aria-label="Every program\'s cases" tabindex="0">\n'
            '<table class="grid">\n<caption class="vh">Each program\'s verdict and cases: passed, failed or '
            "differing; each column with the share of the class that passed</caption>\n<thead>\n<tr>"
-           '<th scope="col" rowspan="2" class="who">Program</th><th scope="col" rowspan="2">Verdict</th>']
+           '<th scope="col" rowspan="2" class="who">Program</th><th scope="col" rowspan="2">Verdict</th>'
+           '<th scope="col" rowspan="2">Score</th>']
     out += ['<th scope="col" rowspan="2">%s passed</th>' % group for group in groups]
     out += ['<th scope="colgroup" colspan="%d">%s%s</th>' % (
         sum(case.group == group for case in cases), group, "" if group in verdicts.required else " (advice)")
@@ -2736,8 +2851,9 @@ def grid(verdicts, cases):
     for number, program in enumerate(verdicts.programs, 1):
         counts = verdicts.counts(program.results)
         said = verdicts.verdict(program)
-        out.append('<tr><th scope="row" class="who" title="%s"><a href="#p%d">%s</a></th><td class="verdict %s">%s</td>' % (
-            escaped(program.name), number, escaped(program.name), said, said))
+        out.append('<tr><th scope="row" class="who" title="%s"><a href="#p%d">%s</a></th><td class="verdict %s">%s</td>'
+                   '<td>%s</td>' % (escaped(program.name), number, escaped(program.name), said, said,
+                                    score_text(verdicts.score(program))))
         out += ['<td>%d of %d</td>' % (counts[group]["passed"], sum(counts[group].values())) for group in groups]
         for index, result in enumerate(program.results):
             kind = verdicts.mark(result)
@@ -2792,20 +2908,37 @@ def counts_words(verdicts, results):
     return "; ".join(group_words(verdicts, group, results) for group in GROUPS if sum(counts[group].values()))
 
 
-def program_section(verdicts, number, program):
-    """A program's own section: it prints on pages of its own, to hand back."""
-    out = ['<section class="student" id="p%d" aria-labelledby="p%d-h">\n<h2 id="p%d-h">%s</h2>\n'
-           % (number, number, number, escaped(program.name)),
-           "<p>Verdict: %s.</p>\n" % escaped(verdict_words(verdicts, program)),
+def program_section(verdicts, number, program, hide=(), alone=False):
+    """A program's own section: it prints on pages of its own, to hand back;
+    `alone`, the one section of a page, with the slips in words first."""
+    out = ['<section class="student%s" id="p%d" aria-labelledby="p%d-h">\n<h2 id="p%d-h">%s</h2>\n'
+           % (" alone" if alone else "", number, number, number, escaped(program.name)),
+           "<p>Verdict: %s. Score: %s of 100.</p>\n" % (escaped(verdict_words(verdicts, program)),
+                                                        score_text(verdicts.score(program))),
            "<p>%s.</p>\n" % escaped(counts_words(verdicts, program.results))]
     if program.strays:
         out.append("<p>Left running after it ended, and stopped by the kit: %s.</p>\n" % escaped(
             ", ".join(program.strays)))
     passed = [result.case.name for result in program.results if result.passed]
     out.append("<p>Passed (%d): %s.</p>\n" % (len(passed), escaped(", ".join(passed)) or "none"))
-    out.extend(program_cases(verdicts, number, program.results))
+    if alone:
+        out.extend(slips_list(verdicts, program, hide))
+    out.extend(program_cases(verdicts, number, program.results, hide, alone))
     out.append("</section>\n")
     return out
+
+
+def slips_list(verdicts, program, hide):
+    """A program's slips in words, each with how many of its cases it spoils."""
+    slips = verdicts.slips(program)
+    if not slips:
+        return []
+    # A table, not a list: a list's markers are a font the page's policy blocks.
+    return ['<h3>The slips</h3>\n<table class="why">\n<thead><tr><th scope="col">Slip</th><th scope="col">Cases</th>'
+            '<th scope="col">How it counts</th></tr></thead>\n<tbody>\n'] + [
+        "<tr><td>%s</td><td>%d</td><td>%s</td></tr>\n" % (
+            escaped(slip_words(slip, hide)), len(slip.results), upper_first(CASE_HEADS[slip.kind]))
+        for slip in slips] + ["</tbody>\n</table>\n"]
 
 
 def class_report(verdicts):
@@ -2829,27 +2962,285 @@ CSV_CELLS = {"passed": 1, "failed": 0, "advice": 0, "differs": "differs"}
 
 
 def write_csv(path, verdicts):
-    """A gradebook: a row per program, its verdict, its counts per group,
-    then a cell a case: 1 passed, 0 failed, "differs" for a differing choice."""
+    """A gradebook: a row per program, its verdict and score, its counts per
+    group, then a cell a case: 1 passed, 0 failed, "differs" for a differing
+    choice."""
     cases = [result.case.name for result in verdicts.programs[0].results] if verdicts.programs else []
     columns = [(group, outcome) for group in GROUPS for outcome in OUTCOMES if outcome != "differs" or
                group == "choices"]
     with open(path, "w", encoding="utf-8-sig", newline="") as f:
         writer = csv.writer(f)
-        writer.writerow(["program", "verdict"] + ["%s_%s" % (group, COUNTED[outcome]) for group, outcome in columns]
+        writer.writerow(["program", "verdict", "score"] + ["%s_%s" % (group, COUNTED[outcome])
+                                                            for group, outcome in columns]
                         + cases)
         for program in verdicts.programs:
             counts = verdicts.counts(program.results)
             # A spreadsheet takes a cell that starts with = + - @ for a formula.
             name = "'" + program.name if program.name[:1] in ("=", "+", "-", "@", "\t", "\r") else program.name
-            writer.writerow([name, verdicts.verdict(program)] + [counts[g][o] for g, o in columns]
+            writer.writerow([name, verdicts.verdict(program), score_text(verdicts.score(program))]
+                            + [counts[g][o] for g, o in columns]
                             + [CSV_CELLS[verdicts.mark(result)] for result in program.results])
+
+
+# ---------------------------------------------------------------- reports: graders (VPL, Gradescope, GitHub Classroom)
+
+# The most a grader's text shows of one side of a case (its input, the
+# expected output, the written one): a student reads it, in a grader's page.
+GRADER_SIDE = 2048
+GRADER_LINES = 60
+
+
+def text_lines(data, whole=None):
+    """Bytes as lines of text, each byte readable, cut past GRADER_SIDE bytes
+    or GRADER_LINES lines; `whole` is the size before the kit kept only the
+    first bytes."""
+    whole = len(data) if whole is None else whole
+    kept = bytes(data[:GRADER_SIDE])
+    lines = kept.split(b"\n")
+    ended = lines[-1] == b"" and len(lines) > 1
+    if ended:
+        lines.pop()
+    shown = [visible(line) for line in lines[:GRADER_LINES]]
+    if len(lines) > GRADER_LINES or whole > len(kept):
+        shown.append("... cut here: %d of %d bytes shown" % (len(b"\n".join(lines[:GRADER_LINES])), whole))
+    elif not data:
+        shown = ["(nothing)"]
+    elif not ended:
+        shown[-1] += "   (no line break at the end)"
+    return shown
+
+
+def typed_join(screen, places, answers):
+    """A typed screen with each answer after its place, as a terminal shows it."""
+    joined, at = b"", 0
+    for place, answer in zip(places, answers):
+        joined += screen[at:place] + answer
+        at = place
+    return joined + screen[at:]
+
+
+def case_sides(result):
+    """A case's dialogue as text: (heading, lines) for its input or, typed,
+    the screen turn by turn, then the expected output, the written one and
+    standard error."""
+    case, run = result.case, result.run
+    if run is None:
+        return []
+    if case.group == "typed":
+        written = typed_written(result)
+        shown = typed_join(written, typed_places(result, written), case.answers)
+        sides = [("Expected, each answer typed after its prompt",
+                  text_lines(typed_join(case.expected, case.prompt_ends, case.answers))),
+                 ("Written, each answer typed after its prompt",
+                  text_lines(shown, len(shown) + run.written_size - len(run.written)))]
+    else:
+        sides = [("The input given, then %s" % ("left open" if case.left_open else "closed"), text_lines(case.given)),
+                 ("Expected (%d bytes)" % len(case.expected), text_lines(case.expected)),
+                 ("Written (%d bytes)" % run.written_size, text_lines(run.written, run.written_size))]
+    if run.error_size:
+        sides.append(("Standard error (%d bytes)" % run.error_size, text_lines(run.error, run.error_size)))
+    return sides
+
+
+def case_text(result, hide):
+    """A case that did not pass, in words then turn by turn, as a student
+    reads it; a hidden group's case in words alone."""
+    lines = [told(result, hide)]
+    if result.case.group in hide:
+        return lines + [HIDDEN_WORDS]
+    lines += result.details
+    for heading, shown in case_sides(result):
+        lines += ["", heading + ":"] + ["    " + line for line in shown]
+    if result.run is not None:
+        lines += ["", "How it ended: %s." % ending_words(result)]
+    return lines
+
+
+KIND_WORDS = {"failed": "Failed", "advice": "Failed, in a group not required (advice)",
+              "differs": "Differs from matrix-search's own choice, which another program may make otherwise"}
+
+
+def vpl_title(text):
+    """A title line of a VPL comment: VPL takes a title that ends in a
+    bracket for a grade's reduction."""
+    text = " ".join(text.split())
+    return "-" + text + ("." if text.endswith(")") else "")
+
+
+def vpl_slip(slip, hide):
+    """A VPL comment block for a slip: its words as the title, the cases it
+    spoils, then a case that shows it, turn by turn, preformatted."""
+    names = slip.names
+    lines = ["<|--", vpl_title(slip_words(slip, hide)), "%s, %s: %s" % (
+        KIND_WORDS[slip.kind], plural(len(names), "case"), ", ".join(names[:12]) + (
+            ", and %d more" % (len(names) - 12) if len(names) > 12 else ""))]
+    shown = shown_case(slip, hide)
+    if shown is None:
+        return lines + [upper_first(HIDDEN_WORDS) + ".", "--|>"]
+    lines.append("In %s (%s): %s" % (shown.case.name, shown.case.group, " ".join(shown.case.why.split())))
+    lines += [">" + detail for detail in shown.details]
+    for heading, side in case_sides(shown):
+        lines += [heading + ":"] + [">" + line for line in side]
+    return lines + ["--|>"]
+
+
+def upper_first(text):
+    return text[:1].upper() + text[1:]
+
+
+def grade_text(number):
+    return ("%.2f" % number).rstrip("0").rstrip(".")
+
+
+def vpl_output(verdicts, program, hide, grades, note=None):
+    """What VPL reads on standard output: a comment block for the verdict,
+    one per slip, then the grade, the score scaled to VPL's grades."""
+    score = verdicts.score(program)
+    lines = ["<|--", vpl_title("matrix-search-check %s: %s, score %s of 100" % (
+        VERSION, verdicts.verdict(program), score_text(score))), upper_first(verdict_words(verdicts, program)) + ".",
+        counts_words(verdicts, program.results) + "."]
+    if note:
+        lines.append(note)
+    lines.append("--|>")
+    for slip in verdicts.slips(program):
+        lines += vpl_slip(slip, hide)
+    low, high = grades
+    lines.append("Grade :=>>%s" % grade_text(low + (high - low) * score / 100))
+    return "\n".join(lines) + "\n"
+
+
+def slips_text(verdicts, program, hide):
+    """A program's verdict, score and slips, for a grader's summary."""
+    lines = ["matrix-search-check %s: %s, score %s of 100" % (VERSION, verdicts.verdict(program),
+                                                            score_text(verdicts.score(program))),
+             upper_first(verdict_words(verdicts, program)) + ".", counts_words(verdicts, program.results) + "."]
+    for slip in verdicts.slips(program):
+        lines += ["", "%s, %s: %s" % (KIND_WORDS[slip.kind], plural(len(slip.results), "case"),
+                                      slip_words(slip, hide))]
+    return "\n".join(lines)
+
+
+# How Gradescope names a case's test, by how it counts.
+GRADESCOPE_MARKS = {"passed": "", "failed": "", "advice": ", not required", "differs": ", a choice that fails no one"}
+
+
+def gradescope_test(verdicts, result, share, hide):
+    """A case as a Gradescope test: its share of the score, and what a
+    student reads of it."""
+    mark = verdicts.mark(result)
+    output = "passed" if result.passed else "\n".join(
+        ["%s:" % KIND_WORDS[mark]] + case_text(result, hide))
+    return {"name": "%s (%s%s)" % (result.case.name, result.case.group, GRADESCOPE_MARKS[mark]),
+            "score": round(share if result.passed else 0.0, 4), "max_score": round(share, 4),
+            "status": "passed" if result.passed else "failed", "output": output, "output_format": "text",
+            "visibility": "visible"}
+
+
+def gradescope_results(verdicts, program, hide, seconds):
+    """results.json as Gradescope reads it: a test a case, each required
+    case with its share of 100, and the score."""
+    shares = {id(result): share for result, share in verdicts.shares(program)}
+    return {"score": round(verdicts.score(program), 2), "execution_time": round(seconds),
+            "output": slips_text(verdicts, program, hide), "output_format": "text",
+            "tests": [gradescope_test(verdicts, result, shares.get(id(result), 0.0), hide)
+                      for result in program.results]}
+
+
+def write_json(path, data):
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(data, f, indent=1)
+        f.write("\n")
+
+
+def gradescope_fault(words, seconds):
+    """results.json when the kit could not grade: Gradescope shows its
+    words, where a missing file shows that the autograder failed."""
+    return {"score": 0, "execution_time": round(seconds), "output_format": "text", "tests": [],
+            "output": "The checking kit could not grade this submission, and gives it no points: %s" % words}
+
+
+def classroom_result(verdicts, program, hide):
+    """A grading step's result as GitHub Classroom's reporter reads it: a
+    test a required case, with its points; the reporter sums the scores."""
+    points, total = verdicts.whole_points(program)
+    tests = [{"name": "%s (%s)" % (result.case.name, result.case.group), "status": "pass" if result.passed else "fail",
+              "score": worth if result.passed else 0, "max_score": worth,
+              "message": "" if result.passed else "\n".join(case_text(result, hide)),
+              "test_code": "", "filename": "", "line_no": 0,
+              "duration": round(1000 * result.run.seconds) if result.run else 0} for result, worth in points]
+    return {"version": 1, "status": "pass" if verdicts.verdict(program) == "passed" else "fail", "max_score": total,
+            "tests": tests}
+
+
+def classroom_fault(words):
+    """A grading step's result when the kit could not grade: an error."""
+    return {"version": 1, "status": "error", "max_score": 0, "tests": [
+        {"name": "matrix-search-check", "status": "error", "score": 0, "message": words, "test_code": "",
+         "filename": "", "line_no": 0, "duration": 0}]}
+
+
+def append_output(path, name, data):
+    """An output of a GitHub Actions step, `name=` and the base64 of its JSON."""
+    with open(path, "a", encoding="utf-8") as f:
+        f.write("%s=%s\n" % (name, base64.b64encode(json.dumps(data).encode("utf-8")).decode("ascii")))
+
+
+def vpl_fault(words):
+    """What VPL reads when the kit could not grade: a comment, no grade."""
+    title = vpl_title("The checking kit could not grade this program")
+    return "<|--\n%s\n%s\n--|>\n" % (title, " ".join(words.split()))
+
+
+# ---------------------------------------------------------------- reports: feedback pages
+
+def feedback_page(verdicts, program, hide):
+    """A page to hand back to one program's student: its section alone,
+    inert as the class report, a hidden group's bytes left out."""
+    out = page_start("matrix-search: feedback on %s" % program.name)
+    out.append('<h1>matrix-search: feedback on %s</h1>\n' % escaped(program.name))
+    out.append("<p>Checked by matrix-search-check %s on %s. It passes when every case of the required groups (%s) "
+               "passes; the other groups are advice, and a differing choice fails no one.</p>\n" % (
+                   escaped(VERSION), time.strftime("%Y-%m-%d %H:%M"), escaped(verdicts.required_words())))
+    out += program_section(verdicts, 1, program, hide, alone=True)
+    out.append("</main>\n</body>\n</html>\n")
+    return "".join(out)
+
+
+def page_names(programs):
+    """Each program's page: named after its folder or source (ana.html), a
+    name taken twice numbered (ana-2.html)."""
+    names = []
+    for program in programs:
+        base = os.path.basename(os.path.normpath(os.path.abspath(program)))
+        stem = base if os.path.isdir(program) else os.path.splitext(base)[0] or base
+        name, number = stem, 1
+        while name.lower() in (taken.lower() for taken in names):
+            number += 1
+            name = "%s-%d" % (stem, number)
+        names.append(name)
+    return [name + ".html" for name in names]
+
+
+def write_feedback(folder, verdicts, given, hide):
+    """A page per program in `folder`, named after the programs `given`."""
+    os.makedirs(folder, exist_ok=True)
+    for name, program in zip(page_names(given), verdicts.programs):
+        with open(os.path.join(folder, name), "w", encoding="utf-8", newline="\n") as f:
+            f.write(feedback_page(verdicts, program, hide))
 
 
 # ---------------------------------------------------------------- the command
 
+class KitParser(argparse.ArgumentParser):
+    """The kit's command line, whose mistakes are raised: the graders asked
+    for are told of them too."""
+
+    def error(self, message):
+        raise Mistake("%s%s: error: %s\n" % (self.format_usage(), self.prog, message))
+
+
 def make_parser(cases):
-    parser = argparse.ArgumentParser(
+    parser = KitParser(
         prog=os.path.basename(sys.argv[0]), formatter_class=argparse.RawDescriptionHelpFormatter,
         description="Checks programs with matrix-search's dialogue against its table: %s.\n%s"
         % (", ".join("%d %s" % (sum(c.group == g for c in cases), g) for g in GROUPS),
@@ -2863,6 +3254,10 @@ def make_parser(cases):
     parser.add_argument("--require", default="typed", metavar="GROUP[,GROUP]",
                         help="the groups whose every case a program must pass: typed (the default), reading, or "
                              "both (typed,reading); the others are advice, and choices never count")
+    parser.add_argument("--points", default="", metavar="GROUP=N[,GROUP=N]",
+                        help="a group's points in the score (0 to 100), shared evenly among its cases, such as "
+                             "typed=60,reading=40; a group given points is required; by default each required case "
+                             "is worth as much as another")
     newline = parser.add_mutually_exclusive_group()
     newline.add_argument("--crlf", dest="line_break", action="store_const", const="crlf", default="either",
                          help="require CR LF line breaks (by default LF or CR LF, one of them throughout)")
@@ -2883,6 +3278,21 @@ def make_parser(cases):
     parser.add_argument("--csv", metavar="FILE",
                         help="also write a gradebook to FILE: a row per program, its verdict, its counts, a cell "
                              "a case")
+    parser.add_argument("--vpl", action="store_true",
+                        help="grade one program for Moodle VPL: on standard output, a comment a slip and the grade, "
+                             "between VPL_GRADEMIN and VPL_GRADEMAX (0 and 10 unset); VPL_MAXTIME bounds the run")
+    parser.add_argument("--gradescope", metavar="FILE",
+                        help="grade one program for Gradescope: write its results.json to FILE, a test a case, "
+                             "whatever happens")
+    parser.add_argument("--classroom", action="store_true",
+                        help="grade one program for GitHub Classroom: append result=BASE64, the reporter's JSON, to "
+                             "the file GITHUB_OUTPUT names; a point a required case unless --points says otherwise")
+    parser.add_argument("--hide", default="", metavar="GROUP[,GROUP]",
+                        help="keep these groups' inputs and expected outputs out of what a student sees (the "
+                             "terminal, --vpl, --gradescope, --classroom, --feedback); the class report keeps them")
+    parser.add_argument("--feedback", metavar="DIR",
+                        help="also write a page per program in DIR, named after its folder or source (ana.html), to "
+                             "hand back: its verdict, score, slips and failed cases")
     parser.add_argument("--list", action="store_true", help="list the cases, each with its group and why, and stop")
     return parser
 
@@ -2897,6 +3307,12 @@ def parse(arguments, cases):
     if options.memory < 0:
         parser.error("--memory %d: give the MiB a case may use, such as 1024, or 0 for no limit" % options.memory)
     options.require = tuple(group.strip() for group in options.require.split(",") if group.strip())
+    options.points = points_given(parser, options.points)
+    options.hide = tuple(group.strip() for group in options.hide.split(",") if group.strip())
+    for group in options.hide:
+        if group not in GROUPS:
+            parser.error("--hide %s: the groups are %s" % (group, ", ".join(GROUPS)))
+    options.require += tuple(group for group in options.points if group not in options.require)
     for group in options.require:
         if group not in GROUPS[:2]:
             parser.error("--require %s: the groups a program may be required to pass are typed and reading" % group)
@@ -2915,13 +3331,69 @@ def parse(arguments, cases):
             close = difflib.get_close_matches(name, names, 1)
             parser.error("--case %s: no such case%s (--list lists them)"
                          % (name, "; did you mean %s?" % close[0] if close else ""))
-    for option in ("junit", "html", "csv"):
+    for option in ("junit", "html", "csv", "gradescope", "feedback"):
         path = getattr(options, option, None)
         folder = os.path.dirname(os.path.abspath(path)) if path else None
         if folder and not (os.path.isdir(folder) and os.access(folder, os.W_OK)):
             parser.error("--%s %s: no folder %s to write it in" % (option, path, folder))
+    if options.feedback and os.path.exists(options.feedback) and not os.path.isdir(options.feedback):
+        parser.error("--feedback %s: not a folder" % options.feedback)
     options.terminal = terminal_available(options.launcher)
+    graders_given(parser, options)
     return options
+
+
+def graders_given(parser, options):
+    """The graders' options: one program each, and VPL's settings from its
+    environment."""
+    for option in ("vpl", "gradescope", "classroom"):
+        if getattr(options, option) and len(options.programs) != 1:
+            parser.error("--%s grades one program, a student's submission: name one PROGRAM" % option)
+    if options.classroom and not os.environ.get("GITHUB_OUTPUT"):
+        parser.error("--classroom: GITHUB_OUTPUT is not set: the kit runs as a step of a GitHub Actions workflow")
+    options.grades = (0.0, 10.0)
+    options.max_time = None
+    if not options.vpl:
+        return
+    given = {name: os.environ.get(name, "").strip() for name in ("VPL_GRADEMIN", "VPL_GRADEMAX", "VPL_MAXTIME")}
+    for name, text in given.items():
+        if text and not re.fullmatch(r"[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)", text):
+            parser.error("--vpl: %s=%s is not a number" % (name, text))
+    if given["VPL_GRADEMIN"] or given["VPL_GRADEMAX"]:
+        options.grades = (float(given["VPL_GRADEMIN"] or 0), float(given["VPL_GRADEMAX"] or 0))
+    if given["VPL_MAXTIME"]:
+        options.max_time = float(given["VPL_MAXTIME"])
+
+
+def fit_to_time(options, count):
+    """Each case's limit, so that `count` cases end within VPL's time for the
+    whole run (a fifth of it and a second kept for the build): as many run
+    at once as there are processors, Example first. A note when even half a
+    second a case does not fit."""
+    if not options.max_time:
+        return None
+    rounds = 1 + math.ceil(max(count - 1, 0) / processors())
+    fitted = (0.8 * options.max_time - 1) / rounds
+    options.timeout = min(options.timeout, max(fitted, 0.5))
+    if fitted < 0.5:
+        return ("VPL's time for the run (VPL_MAXTIME=%g s) is short for %d cases: each may run 0.5 s, and a program "
+                "that never ends may outlast it; give the run more time." % (options.max_time, count))
+    return None
+
+
+def points_given(parser, text):
+    """--points typed=60,reading=40 as {"typed": 60, "reading": 40}."""
+    points = {}
+    for part in filter(None, (part.strip() for part in text.split(","))):
+        group, _, number = part.partition("=")
+        group = group.strip()
+        if group not in GROUPS[:2] or not re.fullmatch(r"\s*[0-9]+\s*", number) or int(number) < 1:
+            parser.error("--points %s: give a group its points as GROUP=N, N a whole number from 1, such as typed=60; "
+                         "the groups that score are typed and reading" % part)
+        if group in points:
+            parser.error("--points %s: %s is given points twice" % (text, group))
+        points[group] = int(number)
+    return points
 
 
 def interrupt(number, frame):
@@ -2934,6 +3406,16 @@ def chosen_cases(cases, options):
     chosen = [case for case in cases if case.name in options.case or not options.case and (
         case.group == "typed" or not options.typed) and not (options.no_choices and case.group == "choices")]
     return sorted(chosen, key=lambda case: GROUPS.index(case.group))
+
+
+def program_names(programs):
+    """Each program's name in the reports: a folder's own name (ana, not
+    class/ana/), a file's path as given; folders that share a name keep
+    their paths."""
+    names = [os.path.basename(os.path.normpath(os.path.abspath(program))) if os.path.isdir(program) else program
+             for program in programs]
+    return [name if not os.path.isdir(program) or names.count(name) == 1 else program
+            for name, program in zip(names, programs)]
 
 
 def check(options, cases):
@@ -2949,29 +3431,95 @@ def check(options, cases):
     finally:
         builds.__exit__()
         Folder.remove_left()
-    programs = [Program(name, results) for name, results in zip(options.programs, outcome)]
-    return Verdicts(programs, options.require, options.case)
+    programs = [Program(name, results) for name, results in zip(program_names(options.programs), outcome)]
+    return Verdicts(programs, options.require, options.case, options.points)
 
 
-def report(verdicts, options):
-    """Every report asked for; the files whatever becomes of the terminal."""
+def report(verdicts, options, done):
+    """Every report asked for; the files whatever becomes of the terminal.
+    `done` gathers the graders told."""
     try:
-        report_terminal(verdicts, sys.stdout)
+        if options.vpl:
+            sys.stdout.write(vpl_output(verdicts, verdicts.programs[0], options.hide, options.grades, options.note))
+            done.add("vpl")
+        else:
+            report_terminal(verdicts, sys.stdout, options.hide)
         sys.stdout.flush()
     except BrokenPipeError:
         # The report's reader went (| head): nothing more to say to it, and
         # the status stays what the cases made it.
         os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
     finally:
+        write_graders(verdicts, options, done)
         if options.junit:
             write_junit(options.junit, verdicts)
         if options.html:
             write_html(options.html, verdicts)
         if options.csv:
             write_csv(options.csv, verdicts)
+        if options.feedback:
+            write_feedback(options.feedback, verdicts, options.programs, options.hide)
+
+
+def write_graders(verdicts, options, done):
+    """The graders' files, before the teacher's: one of those that fails
+    leaves them written."""
+    if options.gradescope:
+        write_json(options.gradescope, gradescope_results(verdicts, verdicts.programs[0], options.hide,
+                                                          time.monotonic() - options.began))
+        done.add("gradescope")
+    if options.classroom:
+        result = classroom_result(verdicts, verdicts.programs[0], options.hide)
+        append_output(os.environ["GITHUB_OUTPUT"], "result", result)
+        done.add("classroom")
+
+
+def graders_fault(arguments, words, began, done):
+    """Tells each grader asked for, and not told yet, that the kit could not
+    grade: whatever happens, Gradescope finds its file."""
+    asked = argparse.ArgumentParser(add_help=False, exit_on_error=False)
+    asked.add_argument("--vpl", action="store_true")
+    asked.add_argument("--gradescope")
+    asked.add_argument("--classroom", action="store_true")
+    try:
+        found = asked.parse_known_args(arguments)[0]
+    except (argparse.ArgumentError, SystemExit):
+        return
+    if found.vpl and "vpl" not in done:
+        sys.stdout.write(vpl_fault(words))
+        sys.stdout.flush()
+    if found.gradescope and "gradescope" not in done:
+        try:
+            write_json(found.gradescope, gradescope_fault(words, time.monotonic() - began))
+        except OSError as error:
+            print("error: --gradescope %s: %s" % (found.gradescope, error.strerror or error), file=sys.stderr)
+    if found.classroom and "classroom" not in done and os.environ.get("GITHUB_OUTPUT"):
+        try:
+            append_output(os.environ["GITHUB_OUTPUT"], "result", classroom_fault(words))
+        except OSError as error:
+            print("error: GITHUB_OUTPUT=%s: %s" % (os.environ["GITHUB_OUTPUT"], error.strerror or error),
+                  file=sys.stderr)
 
 
 def main(arguments):
+    """The kit's command: its exit status. A grader asked for is told
+    whatever happens, the kit's own fault included."""
+    began, done = time.monotonic(), set()
+    try:
+        return graded(arguments, began, done)
+    except BrokenPipeError:
+        raise
+    except Mistake as mistake:
+        sys.stderr.write(str(mistake))
+        graders_fault(arguments, str(mistake).strip().splitlines()[-1], began, done)
+        return 2
+    except Exception as error:
+        graders_fault(arguments, "the checking kit itself failed (%s: %s); please report it" % (
+            type(error).__name__, error), began, done)
+        raise
+
+
+def graded(arguments, began, done):
     # Whatever a program writes, the report is written: bytes that the
     # output's encoding cannot hold are escaped, never a crash.
     for stream in (sys.stdout, sys.stderr):
@@ -2980,14 +3528,18 @@ def main(arguments):
     settle_signals(interrupt)
     cases = load_table()
     options = parse(arguments, cases)
+    options.began = began
     if options.list:
         for case in cases:
             print("%-32s %-8s %s (input: %s)" % (case.name, case.group, case.why, layout(case)))
         return 0
-    verdicts = check(options, chosen_cases(cases, options))
+    chosen = chosen_cases(cases, options)
+    options.note = fit_to_time(options, len(chosen))
+    verdicts = check(options, chosen)
     if verdicts is None:
+        graders_fault(arguments, "stopped before the end", began, done)
         return 130
-    report(verdicts, options)
+    report(verdicts, options, done)
     return verdicts.status()
 
 

@@ -129,8 +129,8 @@ def test_a_correct_program_passes_every_case(tmp_path, program):
     status, output, errors = kit(tmp_path, *UNBOUNDED, program)
     assert (status, errors) == (0, "")
     total = counts("typed", "reading", "choices")
-    assert output.splitlines()[-6:] == ["line breaks: LF", "verdict: passed (required: typed)"] + closing(
-        (total["typed"], 0), (total["reading"], 0), (total["choices"], 0))
+    assert output.splitlines()[-6:] == ["line breaks: LF", "verdict: passed (required: typed); score 100 of 100"] \
+        + closing((total["typed"], 0), (total["reading"], 0), (total["choices"], 0))
 
 
 def test_the_textbook_c_solution_passes_at_a_terminal(tmp_path):
@@ -147,9 +147,10 @@ def test_sources_as_handed_in_are_built_and_one_that_does_not_compile_fails_alon
     status, output, _ = kit(tmp_path, "--typed", *programs)
     assert status == 1
     typed = counts("typed")["typed"]
-    assert output.splitlines()[:4] == ["%s: passed; typed: %d passed, 0 failed" % (program, typed)
-                                       for program in programs[:3]] + [
-        "%s: failed; typed: 0 passed, %d failed" % (programs[3], typed)]
+    # A folder is named by its own name, a file as given.
+    assert output.splitlines()[:4] == ["%s: passed, score 100; typed: %d passed, 0 failed" % (program, typed)
+                                       for program in ["ana"] + programs[1:3]] + [
+        "%s: failed, score 0; typed: 0 passed, %d failed" % (programs[3], typed)]
     status, output, _ = kit(tmp_path, "--typed", programs[3])
     assert "does not compile: " in output and "error: expected initializer before" in output
     assert output.count("the compiler's first lines:") == 1
@@ -165,8 +166,8 @@ def test_a_missing_compiler_fails_the_programs_that_need_it_alone(tmp_path, envi
                                  environment=environment)
     assert (status, errors) == (1, "")
     lines = output.splitlines()
-    assert lines[0].startswith(fixture("textbook.c") + ": failed;") and said in lines[1]
-    assert lines[2].startswith(fixture("solution.py") + ": passed;")
+    assert lines[0].startswith(fixture("textbook.c") + ": failed, score 0;") and said in lines[1]
+    assert lines[2].startswith(fixture("solution.py") + ": passed, score 100;")
 
 
 @pytest.mark.parametrize("program, arguments, said", [
@@ -257,7 +258,7 @@ def test_a_line_based_program_passes_typed_and_is_told_where_reading_fails(tmp_p
     assert "the dialogue as typed passes; numbers given otherwise" in output
     assert "ADVICE (a group not required), failed cases" in output and "FAILED" not in output
     assert "ValueError: invalid literal for int()" in output
-    assert output.splitlines()[-5] == "verdict: passed (required: typed)"
+    assert output.splitlines()[-5] == "verdict: passed (required: typed); score 100 of 100"
     status, output, _ = kit(tmp_path, "--no-choices", "--require", "typed,reading", fixture("line_based.py"))
     assert status == 1
     assert output.splitlines()[-5].startswith("verdict: failed (required: typed, reading;")
@@ -376,8 +377,9 @@ def test_a_slow_starter_passes_beside_programs_that_never_end(tmp_path):
     status, output, _ = kit(tmp_path, *chosen, *programs)
     assert status == 1
     lines = output.splitlines()
-    assert lines[0] == lines[3] == "%s: passed; typed: 2 passed, 0 failed; reading: 4 passed, 0 failed" % programs[0]
-    assert lines[1:3] == ["%s: failed; typed: 0 passed, 2 failed; reading: 0 passed, 4 failed" % programs[1],
+    assert lines[0] == lines[3] == "%s: passed, score 100; typed: 2 passed, 0 failed; reading: 4 passed, 0 failed" % (
+        programs[0])
+    assert lines[1:3] == ["%s: failed, score 0; typed: 0 passed, 2 failed; reading: 0 passed, 4 failed" % programs[1],
                           "  why: timed out: still running after 5 s, before its first prompt; its input was closed "
                           "after its bytes (--timeout S gives each case longer) (1 case; 5 other cases fail otherwise)"]
 
@@ -582,9 +584,10 @@ def test_a_program_that_cannot_be_checked_fails_alone_and_the_class_goes_on(tmp_
     status, output, errors = kit(tmp_path, "--typed", program, SOLUTION)
     assert (status, errors) == (1, "")
     lines = output.splitlines()
-    assert lines[0].startswith(program + ": failed; typed: 0 passed, %d failed" % counts("typed")["typed"])
+    name = Path(program).name if Path(program).is_dir() else program  # a folder by its own name
+    assert lines[0].startswith(name + ": failed, score 0; typed: 0 passed, %d failed" % counts("typed")["typed"])
     assert lines[1].startswith("  why: " + said), output
-    assert lines[2].startswith(SOLUTION + ": passed;")
+    assert lines[2].startswith(SOLUTION + ": passed, score 100;")
     assert "programs: 1 passed, 1 failed (required: typed)" in output
 
 
@@ -595,10 +598,14 @@ def test_several_programs_give_a_line_each_and_totals_per_group(tmp_path):
     total = counts("typed", "reading")
     lines = output.splitlines()
     right = "typed: %d passed, 0 failed; reading: %d passed, 0 failed" % (total["typed"], total["reading"])
-    assert lines[:2] == ["%s: passed; %s" % (programs[0], right), "%s: passed; %s" % (programs[1], right)]
-    wrong = re.fullmatch(r".*: failed; typed: (\d+) passed, (\d+) failed; reading: (\d+) passed, (\d+) failed "
-                         r"\(not required\)", lines[2])
+    assert lines[:2] == ["%s: passed, score 100; %s" % (programs[0], right),
+                         "%s: passed, score 100; %s" % (programs[1], right)]
+    wrong = re.fullmatch(r".*: failed, score [\d.]+; typed: (\d+) passed, (\d+) failed; reading: (\d+) passed, "
+                         r"(\d+) failed \(not required\)", lines[2])
     assert wrong and int(wrong.group(2)) > 0 and int(wrong.group(4)) > 0
+    # The score: the share of the required (typed) cases passed.
+    score = float(re.search(r"score ([\d.]+);", lines[2]).group(1))
+    assert score == pytest.approx(100 * int(wrong.group(1)) / total["typed"], abs=0.1)
     # Who failed and why, at a glance: the slip that spoils every failed case.
     failed = int(wrong.group(2)) + int(wrong.group(4))
     assert lines[3] == "  why: shows columns counted from 0 (in the result lines): they are counted from 1 (%d cases)" % (

@@ -25,8 +25,8 @@ FIXTURES = Path(__file__).resolve().parent / "kit-fixtures"
 # What kit-fixtures/writes_markup.py writes on standard output and error.
 MARKUP = "<script>alert(1)</script></pre><img src=x onerror=alert(2)>&lt;"
 PROGRAMS = [str(PROGRAM), str(FIXTURES / "columns_from_zero.py"), str(FIXTURES / "writes_markup.py")]
-HEADER = ["program", "verdict", "typed_passed", "typed_failed", "reading_passed", "reading_failed", "choices_passed",
-          "choices_failed", "choices_differ"]
+HEADER = ["program", "verdict", "score", "typed_passed", "typed_failed", "reading_passed", "reading_failed",
+          "choices_passed", "choices_failed", "choices_differ"]
 
 
 @pytest.fixture(scope="module")
@@ -137,8 +137,13 @@ def test_the_gradebook_counts_each_program_as_the_kit_lists_its_cases(made):
         assert bool(failures) == (cells["verdict"] == "failed")
     built, from_zero, markup = rows[1:]
     first = len(HEADER)
-    assert built[1] == "passed" and set(built[first:]) == {"1"} and built[3:first:2] == ["0", "0", "0"]
+    assert built[1] == "passed" and set(built[first:]) == {"1"} and built[4:first:2] == ["0", "0", "0"]
     assert from_zero[1] == "failed" and dict(zip(rows[0], from_zero))["Example"] == "0"
+    # The score: the share of the required (typed) cases passed, out of 100.
+    typed = [name for name, group in cases if group == "typed"]
+    cells = dict(zip(rows[0], from_zero))
+    assert built[2] == "100" and markup[2] == "0"
+    assert float(cells["score"]) == pytest.approx(100 * sum(cells[name] == "1" for name in typed) / len(typed), abs=0.1)
     assert markup[1] == "failed" and set(markup[first:]) <= {"0", "differs"}
 
 
