@@ -3231,6 +3231,10 @@ def write_feedback(folder, verdicts, given, hide):
 
 # ---------------------------------------------------------------- the command
 
+class Mistake(Exception):
+    """A mistake in the command: said once, before any case runs."""
+
+
 class KitParser(argparse.ArgumentParser):
     """The kit's command line, whose mistakes are raised: the graders asked
     for are told of them too."""

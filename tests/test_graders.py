@@ -4,7 +4,7 @@ field by field against its documented schema, GitHub Classroom's step output
 decoded and summed as its reporter does, --hide and the feedback pages.
 
     MATRIX_SEARCH_KIT=build/.../matrix-search-check-<version>.py \
-    MATRIX_SEARCH_PROGRAM=build/.../matrix-search python3 -m pytest tests/test_graders.py
+    python3 -m pytest tests/test_graders.py
 """
 import base64
 import json
