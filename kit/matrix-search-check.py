@@ -2551,9 +2551,10 @@ h4 { margin: .6rem 0 .1rem; font-size: 1rem; }
   .back, .more { display: none; }
   .sides { grid-template-columns: 1fr 1fr; }
   .scroll { overflow: visible; }
-  .grid { font-size: 5.5pt; }
-  .grid th, .grid td { padding: 0 .1rem; }
-  .grid th.who { position: static; max-width: 9rem; }
+  .grid { font-size: 5pt; }
+  .grid th, .grid td { padding: 0; }
+  .grid .rate { font-size: 3.6pt; letter-spacing: -.02em; }
+  .grid th.who { position: static; max-width: 7rem; }
   .grid tr { break-inside: avoid; }
   pre { font-size: 7.5pt; max-height: none; }
   a { color: inherit; text-decoration: none; }

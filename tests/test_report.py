@@ -231,3 +231,30 @@ def test_thirty_programs_that_write_anything_make_a_page_of_at_most_3_mb(tmp_pat
     page = (tmp_path / "class.html").read_bytes()
     assert len(page) <= 3 * 1000 * 1000
     assert re.search(rb"<b>|&amp;</b>", page) is None and html.escape(programs[0].name).encode() in page
+
+
+def test_a_hard_case_is_one_that_most_of_the_programs_that_pass_example_fail():
+    """Counted among the programs that pass the first case, so that those
+    that fail everything mark nothing; a group not required is never hard."""
+    kit = load_kit(KIT)
+    cases = [case for case in kit.load_table() if case.name in ("Example", "TypedExample", "TypedOneByOneFound",
+                                                               "OneByOneFound")]
+
+    def program(name, failing):
+        results = []
+        for case in cases:
+            result = kit.Result(case)
+            result.passed, result.slip = case.name not in failing, None if case.name not in failing else "slip"
+            results.append(result)
+        return kit.Program(name, results)
+
+    # Two of three programs that pass Example fail TypedOneByOneFound and OneByOneFound; two fail everything.
+    programs = [program("a", ()), program("b", ("TypedOneByOneFound", "OneByOneFound")),
+                program("c", ("TypedOneByOneFound", "OneByOneFound"))]
+    programs += [program(name, [case.name for case in cases]) for name in ("d", "e")]
+    hard = kit.hard_cases(kit.Verdicts(programs, ["typed"]), [result.case for result in programs[0].results])
+    assert hard == {"TypedOneByOneFound"}
+    # Those that fail everything alone: nothing is hard.
+    hard = kit.hard_cases(kit.Verdicts(programs[:1] + programs[3:], ["typed"]),
+                          [result.case for result in programs[0].results])
+    assert hard == set()

@@ -93,8 +93,11 @@ test('the grid: a row a program with its verdict, every case a cell, passed or f
   }
   assert.equal(column, width);
   // The columns most of the class fails stand out.
-  const hard = await tab.evaluate(() => document.querySelectorAll('th.hard').length);
-  assert.ok(hard > 0, 'no column marked as failed by most of the class');
+  // Only a required case can be marked hard, and then its rate says so too.
+  const marks = await tab.evaluate(() =>
+    [...document.querySelectorAll('th.case')].map((th) => [th.classList.contains('hard'), th.title, th.textContent]),
+  );
+  assert.ok(marks.every(([hard, title, text]) => !hard || (title.startsWith('Typed') && text.includes('!'))));
   // The teachers' guide's picture: the top of the grid, 1000 pixels wide.
   if (chromium) await tab.setViewport({ width: 1000, height: 560 });
   await tab.screenshot({ path: screenshot });
