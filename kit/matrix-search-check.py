@@ -2376,7 +2376,8 @@ def report_slip(slip, out, hide=()):
         for detail in first.details:
             print("    " + detail, file=out)
     # Standard error as the first case through pipes has it (at a terminal it is on the screen).
-    piped = next((r for r in slip.results if r.run and r.run.error_size and r.case.group != "typed"), None)
+    piped = next((r for r in slip.results if r.run and r.run.error_size and r.case.group != "typed"
+                  and r.case.group not in hide), None)
     if piped:
         size = piped.run.error_size
         print("    standard error of %s (%d bytes%s):" % (piped.case.name, size, ", the first %d" % SHOWN
