@@ -490,6 +490,7 @@ def explain_output(expected, written, case=None):
             or letter_case_slip(expected, written)
             or blank_slip(expected, written)
             or counting_slip(expected, written)
+            or swapped_slip(expected, written)
             or reading_slip(case, written)
             or element_count_slip(expected, written)
             or spelling_slip(expected, written)
@@ -601,6 +602,16 @@ def counting_slip(expected, written):
                      counted(shifts[3], "columns", "in the result lines")]
             return "shows %s: they are counted from 1" % "; ".join(part for part in parts if part)
     return None
+
+
+def swapped_slip(expected, written):
+    """The element prompts with the column first: a[j][i] for a[i][j]."""
+    asked, wanted = ELEMENT_AT.findall(written), ELEMENT_AT.findall(expected)
+    if asked == wanted or [(column, row) for row, column in asked] != wanted:
+        return None
+    first = next(place for place, prompt in enumerate(asked) if prompt != wanted[place])
+    return "writes the element prompts with the column first: %s where %s is expected; the row comes first" % (
+        quoted(ELEMENT % tuple(int(n) for n in asked[first])), quoted(ELEMENT % tuple(int(n) for n in wanted[first])))
 
 
 def reading_slip(case, written):

@@ -581,7 +581,8 @@ def two_sources(tmp_path):
 ], ids=["missing program", "missing .py", "a folder of many", "cannot start", "two sources"])
 def test_a_program_that_cannot_be_checked_fails_alone_and_the_class_goes_on(tmp_path, program, said):
     program = program(tmp_path) if callable(program) else program
-    status, output, errors = kit(tmp_path, "--typed", program, SOLUTION)
+    # Time to spare for the one that is checked: it is not what this test is about.
+    status, output, errors = kit(tmp_path, "--typed", "--timeout", "30", program, SOLUTION)
     assert (status, errors) == (1, "")
     lines = output.splitlines()
     name = Path(program).name if Path(program).is_dir() else program  # a folder by its own name

@@ -36,7 +36,8 @@ def printed(command, tmp_path):
     arguments = []
     for word in words:
         if "*" in word:
-            arguments += sorted(os.path.relpath(path, where) + "/" for path in where.glob(word.rstrip("/")))
+            arguments += sorted(os.path.relpath(path, where) + "/" for path in where.glob(word.rstrip("/"))
+                                if path.is_dir())
         elif word.endswith((".xml", ".html", ".csv")):
             arguments.append(str(tmp_path / word))
         else:
