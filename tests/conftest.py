@@ -12,7 +12,9 @@ its docstring says how.)
 
 import functools
 import importlib.util
+import os
 import shlex
+import shutil
 import signal
 import subprocess
 import sys
@@ -107,3 +109,13 @@ def answers(kit, program):
         assert not faults, "\n".join(faults)
 
     return check
+
+
+def class_tools():
+    """The class (tests/class) is in five languages: where this machine lacks
+    a compiler or interpreter for one, its tests are skipped, except under CI,
+    which installs them all (tools/debian-packages.txt)."""
+    lacking = [tool for tool in ("cc", "c++", "javac", "java", "node") if not shutil.which(tool)]
+    if lacking and not os.environ.get("CI"):
+        pytest.skip("the class needs %s (Debian: default-jdk-headless nodejs)" % ", ".join(lacking))
+

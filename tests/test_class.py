@@ -19,6 +19,7 @@ import xml.etree.ElementTree as ET
 from pathlib import Path
 
 import pytest
+from conftest import class_tools
 
 KIT = Path(os.environ["MATRIX_SEARCH_KIT"]).resolve()
 CLASS = Path(__file__).resolve().parent / "class"
@@ -37,6 +38,7 @@ def given(name):
 def checked(tmp_path_factory):
     """The kit's one run on the whole class: its status, its words, and the
     folder it wrote its reports in."""
+    class_tools()
     here = tmp_path_factory.mktemp("teacher")
     # A shell that asks Python for unbuffered output: the kit runs each program
     # as a student's own shell would, so that a prompt never flushed still

@@ -16,6 +16,7 @@ import tempfile
 from pathlib import Path
 
 import pytest
+from conftest import class_tools
 
 HERE = Path(__file__).resolve().parent
 GUIDE = HERE.parent / "docs" / "teachers.md"
@@ -33,6 +34,8 @@ def printed(command, tmp_path):
     a program alone in tests/kit-fixtures; the reports it writes go to `tmp_path`."""
     words = shlex.split(command[len(COMMAND):])
     where = HERE if any(word.startswith("class/") for word in words) else FIXTURES
+    if where == HERE:
+        class_tools()
     arguments = []
     for word in words:
         if "*" in word:
