@@ -53,12 +53,11 @@ def checked(tmp_path_factory):
 def why_lines(output):
     """Each program's line and the first why line among the indented lines
     under it ("" if none), by folder name."""
-    folders = {given(name): name for name in VERDICTS}
     lines, current = {}, None
     for line in output.splitlines():
-        program = next((path for path in folders if line.startswith(path + ":")), None)
+        program = next((name for name in VERDICTS if line.startswith(name + ":")), None)
         if program:
-            current = folders[program]
+            current = program
             lines[current] = [line, ""]
         elif not line.startswith(" "):
             current = None
@@ -83,16 +82,14 @@ def test_the_gradebook_gives_each_program_its_teachers_verdict(checked):
     assert data.startswith(b"\xef\xbb\xbf")
     rows = list(csv.reader(data.decode("utf-8-sig").splitlines()))
     assert rows[0][:2] == ["program", "verdict"]
-    # Named as given on the command line: that is how the teacher finds them.
-    folders = {given(name): name for name in VERDICTS}
-    assert sorted(row[0] for row in rows[1:]) == sorted(folders)
-    assert {folders[row[0]]: row[1] for row in rows[1:]} == {name: entry["verdict"]
-                                                             for name, entry in VERDICTS.items()}
+    # Named by their folders' own names: that is how the teacher knows them.
+    assert sorted(row[0] for row in rows[1:]) == sorted(VERDICTS)
+    assert {row[0]: row[1] for row in rows[1:]} == {name: entry["verdict"] for name, entry in VERDICTS.items()}
 
 
 def test_a_folder_with_two_sources_fails_alone_and_names_both(checked):
     line, why = why_lines(checked.output).get(TWO_SOURCES, ["", ""])
-    assert why, "no why line under %s" % given(TWO_SOURCES)
+    assert why, "no why line under %s" % TWO_SOURCES
     told = line + " " + why
     sources = sorted(path.name for path in (CLASS / TWO_SOURCES).iterdir())
     assert len(sources) == 2 and all(source in told for source in sources), told
@@ -112,7 +109,7 @@ def test_the_junit_report_fails_only_the_programs_the_teacher_fails(checked):
     suites = ET.parse(str(checked.here / "report.xml")).getroot().findall("testsuite")
     failures = {}
     for name in VERDICTS:
-        mine = [suite for suite in suites if suite.get("name", "").startswith(given(name) + ":")]
+        mine = [suite for suite in suites if suite.get("name", "").startswith(name + ":")]
         assert mine and all(suite.findall("testcase") for suite in mine), "no test cases for %s" % name
         failures[name] = any(suite.findall("testcase/failure") + suite.findall("testcase/error") for suite in mine)
     assert failures == {name: entry["verdict"] == "failed" for name, entry in VERDICTS.items()}
