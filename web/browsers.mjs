@@ -2,6 +2,7 @@
 // (which never downloads a browser of its own), or WebKitGTK's MiniBrowser
 // through WebKitWebDriver with selenium-webdriver, on the display that
 // xvfb-run gives.
+import assert from 'node:assert/strict';
 import { existsSync, writeFileSync } from 'node:fs';
 import puppeteer from 'puppeteer-core';
 import { Builder, By, Key } from 'selenium-webdriver';
@@ -88,3 +89,30 @@ async function launchWebKit(driverPath, miniBrowser) {
     },
   };
 }
+
+// A new tab with the file at `url` (a page the kit wrote: the class report, a
+// feedback page), in which every alert, confirm and prompt is counted in
+// window.fired; as the test `t` ends, it must have made no request, opened
+// no dialog and reported no error. WebDriver classic (webkit) sees none of
+// that: there the tab is opened alone.
+export async function openInert(browser, url, t, { devtools }) {
+  const tab = await browser.newPage();
+  if (devtools) {
+    const trouble = [];
+    await tab.evaluateOnNewDocument(() => {
+      window.fired = [];
+      for (const dialog of ['alert', 'confirm', 'prompt']) window[dialog] = (...args) => window.fired.push(args);
+    });
+    tab.on('dialog', (dialog) => trouble.push(`dialog: ${dialog.message()}`) && dialog.dismiss());
+    tab.on('request', (request) => request.url() !== url && trouble.push(`request for ${request.url()}`));
+    tab.on('console', (message) => message.type() === 'error' && trouble.push(`console: ${message.text()}`));
+    tab.on('pageerror', (error) => trouble.push(`page error: ${error.message}`));
+    t.after(async () => {
+      await tab.close();
+      assert.deepEqual(trouble, []);
+    });
+  }
+  await tab.goto(url);
+  return tab;
+}
+

@@ -10,7 +10,7 @@ import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
-import { launch } from './browsers.mjs';
+import { launch, openInert } from './browsers.mjs';
 
 const [name, executable, page, screenshot, miniBrowser] = process.argv.slice(2);
 const url = pathToFileURL(page).href;
@@ -25,22 +25,8 @@ after(async () => {
   await browser?.close();
 });
 
-// A new tab with the page; it must make no request and report no error.
-async function open(t) {
-  const tab = await browser.newPage();
-  if (devtools) {
-    const trouble = [];
-    tab.on('request', (request) => request.url() !== url && trouble.push(`request for ${request.url()}`));
-    tab.on('console', (message) => message.type() === 'error' && trouble.push(`console: ${message.text()}`));
-    tab.on('pageerror', (error) => trouble.push(`page error: ${error.message}`));
-    t.after(async () => {
-      await tab.close();
-      assert.deepEqual(trouble, []);
-    });
-  }
-  await tab.goto(url);
-  return tab;
-}
+// A new tab with the page, inert (browsers.mjs).
+const open = (t) => openInert(browser, url, t, { devtools });
 
 test('one program alone: its verdict and score, its slips, its failed cases; a hidden case in words', async (t) => {
   const tab = await open(t);

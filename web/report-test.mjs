@@ -10,7 +10,7 @@ import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
-import { launch } from './browsers.mjs';
+import { launch, openInert } from './browsers.mjs';
 
 const [name, executable, report, screenshot, miniBrowser] = process.argv.slice(2);
 const url = pathToFileURL(report).href;
@@ -27,28 +27,8 @@ after(async () => {
   await browser?.close();
 });
 
-// A new tab with the report, in which every alert, confirm and prompt is
-// counted; it must make no request and report no error.
-async function open(t) {
-  const tab = await browser.newPage();
-  if (devtools) {
-    const trouble = [];
-    await tab.evaluateOnNewDocument(() => {
-      window.fired = [];
-      for (const dialog of ['alert', 'confirm', 'prompt']) window[dialog] = (...args) => window.fired.push(args);
-    });
-    tab.on('dialog', (dialog) => trouble.push(`dialog: ${dialog.message()}`) && dialog.dismiss());
-    tab.on('request', (request) => request.url() !== url && trouble.push(`request for ${request.url()}`));
-    tab.on('console', (message) => message.type() === 'error' && trouble.push(`console: ${message.text()}`));
-    tab.on('pageerror', (error) => trouble.push(`page error: ${error.message}`));
-    t.after(async () => {
-      await tab.close();
-      assert.deepEqual(trouble, []);
-    });
-  }
-  await tab.goto(url);
-  return tab;
-}
+// A new tab with the page, inert (browsers.mjs).
+const open = (t) => openInert(browser, url, t, { devtools });
 
 // The grid's rows: each program's name, its verdict, and its cases' cells'
 // classes and links.
