@@ -111,11 +111,19 @@ def answers(kit, program):
     return check
 
 
+def lacking(what, why):
+    """A test that needs more than the README's packages is skipped where
+    `what` is lacking, but fails where .ci/run, which installs everything
+    (tools/debian-packages.txt), says that all must run."""
+    if os.environ.get("MATRIX_SEARCH_ALL_TESTS"):
+        pytest.fail("%s, which .ci/run should have made sure of" % why)
+    pytest.skip(why)
+
+
 def class_tools():
-    """The class (tests/class) is in five languages: where this machine lacks
-    a compiler or interpreter for one, its tests are skipped, except under CI,
-    which installs them all (tools/debian-packages.txt)."""
-    lacking = [tool for tool in ("cc", "c++", "javac", "java", "node") if not shutil.which(tool)]
-    if lacking and not os.environ.get("CI"):
-        pytest.skip("the class needs %s (Debian: default-jdk-headless nodejs)" % ", ".join(lacking))
+    """The class (tests/class) is in five languages: its tests need a
+    compiler or interpreter for each."""
+    missing = [tool for tool in ("cc", "c++", "javac", "java", "node") if not shutil.which(tool)]
+    if missing:
+        lacking(missing, "the class needs %s (Debian: default-jdk-headless nodejs)" % ", ".join(missing))
 

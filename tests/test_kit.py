@@ -23,7 +23,7 @@ from pathlib import Path
 from types import SimpleNamespace
 
 import pytest
-from conftest import listed, load_kit
+from conftest import lacking, listed, load_kit
 
 KIT = Path(os.environ["MATRIX_SEARCH_KIT"]).resolve()
 PROGRAM = Path(os.environ["MATRIX_SEARCH_PROGRAM"]).resolve()
@@ -90,9 +90,7 @@ def python_at(version):
             continue
         if said.startswith("Python %s." % version):
             return candidate
-    if os.environ.get("CI"):
-        pytest.fail("no interpreter here reports Python %s, which CI runs this test with" % version)
-    pytest.skip("no interpreter here reports Python %s" % version)
+    lacking(version, "no interpreter here reports Python %s (pyenv's, say)" % version)
 
 
 def test_the_kit_runs_under_python_3_9(tmp_path):
