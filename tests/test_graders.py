@@ -130,7 +130,7 @@ def test_vpl_maxtime_bounds_each_case(tmp_path):
     assert vpl_grade(output) == "0"
 
 
-# ---- Gradescope: results.json as its specification documents it.
+# ---- Gradescope: results.json as Gradescope's own documents describe it.
 
 TOP_LEVEL = {"score", "execution_time", "output", "output_format", "test_output_format", "test_name_format",
              "visibility", "stdout_visibility", "extra_data", "tests", "leaderboard"}
