@@ -166,8 +166,9 @@ def graded(tmp_path_factory):
         if (program, options) not in runs:
             top = tmp_path_factory.mktemp("graded")
             (top / "github_output").write_text("earlier=1\n")
-            status, output, errors = kit(top, "--gradescope", str(top / "results.json"), "--classroom", "--feedback",
-                                         str(top / "feedback"), *options, fixture(program),
+            # Time to spare on a loaded machine: the limit is not what these tests are about.
+            status, output, errors = kit(top, "--timeout", "20", "--gradescope", str(top / "results.json"),
+                                         "--classroom", "--feedback", str(top / "feedback"), *options, fixture(program),
                                          environment={"GITHUB_OUTPUT": str(top / "github_output")})
             assert errors == ""
             runs[program, options] = (status, output, json.loads((top / "results.json").read_text()),
