@@ -1,6 +1,7 @@
-# The checking kit, matrix-search-check-<version>.py: kit/matrix-search-check.py
-# with its table, kit/dialogues.json, written into it, so that a teacher gets
-# one file. Made at build time by CMake alone, with or without the tests.
+# The checking kit, matrix-search-check-<version>.py: the modules of kit/,
+# joined in their order into one file with the table, kit/dialogues.json,
+# written into it, so that a teacher gets one file (as SQLite's amalgamation
+# is made). Made at build time by CMake alone, with or without the tests.
 #
 # Included by the top CMakeLists.txt, it adds the target `kit`, sets
 # MATRIX_SEARCH_KIT and defines add_dialogue_tests(); run as a script, it
@@ -8,18 +9,76 @@
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.25)
 endif()
-set(kit_source ${CMAKE_CURRENT_LIST_DIR}/../kit/matrix-search-check.py)
-set(kit_table ${CMAKE_CURRENT_LIST_DIR}/../kit/dialogues.json)
+set(kit_folder ${CMAKE_CURRENT_LIST_DIR}/../kit)
+set(kit_table ${kit_folder}/dialogues.json)
+# The modules in their order: each imports only those before it.
+set(kit_modules
+    table
+    texts
+    words
+    running
+    pipes
+    terminal
+    launchers
+    judging
+    scheduling
+    verdict
+    reports
+    report_terminal
+    report_junit
+    report_html
+    report_csv
+    report_graders
+    report_feedback
+    command)
+set(kit_sources ${kit_folder}/__init__.py)
+foreach(module IN LISTS kit_modules)
+  list(APPEND kit_sources ${kit_folder}/${module}.py)
+endforeach()
 
 if(CMAKE_SCRIPT_MODE_FILE)
-  file(READ ${kit_source} kit)
+  # A module's imports stand at the start of its lines: the standard
+  # library's are gathered at the top once, the kit's own left out, as every
+  # name is the file's own.
+  set(import_line "(^|\n)(import [^\n]+|from [A-Za-z_.]+ import [^\n]+)")
+  set(imports "")
+  set(body "")
+  foreach(module IN LISTS kit_modules)
+    file(READ ${kit_folder}/${module}.py text)
+    string(REGEX MATCHALL "${import_line}" found "${text}")
+    foreach(line IN LISTS found)
+      string(STRIP "${line}" line)
+      if(NOT line MATCHES "^from \\.")
+        list(APPEND imports "${line}")
+      endif()
+    endforeach()
+    string(REGEX REPLACE "${import_line}" "" text "${text}")
+    # Where the imports stood, one blank line.
+    string(REGEX REPLACE "\n\n\n\n+" "\n\n" text "${text}")
+    string(APPEND body "\n\n# ---------------------------------------------------------------- kit/${module}.py\n\n"
+           "${text}")
+  endforeach()
+  list(REMOVE_DUPLICATES imports)
+  list(SORT imports)
+  set(plain "")
+  set(named "")
+  foreach(line IN LISTS imports)
+    if(line MATCHES "^import ")
+      string(APPEND plain "${line}\n")
+    else()
+      string(APPEND named "${line}\n")
+    endif()
+  endforeach()
+  file(READ ${kit_folder}/__init__.py about)
   file(READ ${kit_table} table)
-  # Held as a raw string: JSON escapes every quote inside its strings, so no
-  # three quotes stand together, and it ends in a bracket, not a backslash.
+  set(kit "#!/usr/bin/env python3\n${about}\n${plain}${named}${body}")
+  # The table held as a raw string: JSON escapes every quote inside its
+  # strings, so no three quotes stand together, and it ends in a bracket, not
+  # a backslash.
   foreach(line IN ITEMS "VERSION = \"source\"\n" "TABLE = None\n")
     string(FIND "${kit}" "${line}" found)
     if(found EQUAL -1)
-      message(FATAL_ERROR "${kit_source} lacks the line ${line}")
+      message(FATAL_ERROR "kit/table.py lacks the line ${line}")
     endif()
   endforeach()
   string(REPLACE "VERSION = \"source\"\n" "VERSION = \"${VERSION}\"\n" kit "${kit}")
@@ -35,7 +94,7 @@ add_custom_command(
   OUTPUT ${MATRIX_SEARCH_KIT}
   COMMAND ${CMAKE_COMMAND} -D VERSION=${PROJECT_VERSION} -D OUTPUT=${MATRIX_SEARCH_KIT} -P
           ${CMAKE_CURRENT_LIST_FILE}
-  DEPENDS ${CMAKE_CURRENT_LIST_FILE} ${kit_source} ${kit_table}
+  DEPENDS ${CMAKE_CURRENT_LIST_FILE} ${kit_sources} ${kit_table}
   VERBATIM)
 add_custom_target(kit ALL DEPENDS ${MATRIX_SEARCH_KIT})
 
@@ -47,11 +106,11 @@ add_custom_target(kit ALL DEPENDS ${MATRIX_SEARCH_KIT})
 # the kit's own limit of a few seconds.
 function(add_dialogue_tests prefix)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "PROGRAM;CRLF" "LAUNCHER")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kit_source} ${kit_table})
-  execute_process(COMMAND ${MATRIX_SEARCH_PYTHON} -B ${kit_source} --list OUTPUT_VARIABLE listed
-                  RESULT_VARIABLE status)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kit_sources} ${kit_table})
+  execute_process(COMMAND ${MATRIX_SEARCH_PYTHON} -B -m kit --list WORKING_DIRECTORY ${kit_folder}/..
+                  OUTPUT_VARIABLE listed RESULT_VARIABLE status)
   if(NOT status EQUAL 0 OR NOT listed)
-    message(FATAL_ERROR "${kit_source} --list failed (${status})")
+    message(FATAL_ERROR "python3 -m kit --list failed (${status})")
   endif()
   string(REGEX MATCHALL "(^|\n)[^ \n]+ +[a-z]+" cases "${listed}")
   # No memory limit: sanitizers, valgrind, qemu and wine reserve more than a

@@ -2,7 +2,7 @@
 under the launcher it runs under (valgrind, qemu), and Hypothesis' settings.
 
     python3 -B -m pytest -p no:cacheprovider tests/test_hostile.py tests/test_terminal.py \
-        --program="$PWD/build/test/matrix-search" --kit=kit/matrix-search-check.py
+        --program="$PWD/build/test/matrix-search" --kit="$PWD/build/test/matrix-search-check-1.6.0.py"
 
 (absolute paths: the kit's runner runs each case in an empty folder of its own)
 
@@ -18,7 +18,6 @@ import shutil
 import signal
 import subprocess
 import sys
-import types
 
 import pytest
 from hypothesis import settings
@@ -99,7 +98,7 @@ def answers(kit, program):
     nothing on standard error, and exits with status 0; a program that writes
     without end is stopped, one that hangs is stopped after PATIENCE seconds."""
 
-    options = types.SimpleNamespace(timeout=PATIENCE, line_break="lf", terminal=False, memory=0)
+    options = kit.parse(["--timeout", str(PATIENCE), "--lf", "--memory", "0", "program"], kit.load_table())
 
     def check(data, expected):
         result = kit.run_case(program, kit.Case("hostile", "reading", "", data, expected), options)

@@ -185,7 +185,8 @@ def test_gradescope_reads_a_test_a_case_and_the_score(graded, program):
     assert [test["name"].split(" (")[0] for test in results["tests"]] == [name for name, _ in cases]
     assert all("(%s" % group in test["name"] for test, (_, group) in zip(results["tests"], cases))
     earned = sum(test["score"] for test in results["tests"])
-    assert results["score"] == pytest.approx(earned, abs=0.01)
+    # The score as every report states it: the tests' sum rounded down to a tenth.
+    assert results["score"] == pytest.approx(int(earned * 10 + 1e-6) / 10, abs=1e-9)
     assert sum(test["max_score"] for test in results["tests"]) == pytest.approx(100, abs=0.01)
     # Only the required group (typed) counts.
     assert all(test["max_score"] == 0 for test, (_, group) in zip(results["tests"], cases) if group != "typed")

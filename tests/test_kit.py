@@ -20,7 +20,6 @@ import time
 import uuid
 import xml.etree.ElementTree as ET
 from pathlib import Path
-from types import SimpleNamespace
 
 import pytest
 from conftest import lacking, listed, load_kit
@@ -671,7 +670,7 @@ def kit_module():
 
 def test_an_exit_status_the_kit_never_learnt_is_no_pass():
     module, cases = kit_module()
-    options = SimpleNamespace(timeout=5, line_break="either", memory=0)
+    options = module.parse(["--memory", "0", "program"], list(cases.values()))
     for status, passed in ((0, True), (None, False)):
         run = module.Run()
         run.written, run.status = cases["Example"].expected, status
@@ -690,7 +689,7 @@ def test_an_exit_status_the_kit_never_learnt_is_no_pass():
 ])
 def test_a_program_the_kit_stopped_is_told_stopped_never_crashed(program, case, what):
     module, cases = kit_module()
-    options = SimpleNamespace(timeout=2, line_break="either", memory=0, terminal=True)
+    options = module.parse(["--timeout", "2", "--memory", "0", "program"], list(cases.values()))
     result = module.run_case([sys.executable, fixture(program)], cases[case], options)
     found = getattr(result.run, what)
     assert found is not None and found is not False
@@ -706,7 +705,7 @@ found = importlib.util.spec_from_file_location("kit", sys.argv[1])
 kit = importlib.util.module_from_spec(found)
 found.loader.exec_module(kit)
 cases = {case.name: case for case in kit.load_table()}
-options = types.SimpleNamespace(timeout=5, line_break="either", memory=0, terminal=True)
+options = kit.parse(["--memory", "0", "program"], list(cases.values()))
 strays = {}
 with kit.Shared([]) if sys.argv[3] == "adopting" else open(sys.argv[1]):
     for name in ("Example", "TypedExample"):

@@ -211,9 +211,7 @@ def test_thirty_programs_that_write_anything_make_a_page_of_at_most_3_mb(tmp_pat
     kit = load_kit(KIT)
     cases = kit.load_table()
 
-    class Options:
-        line_break, timeout, memory = "either", 5.0, 0
-
+    options = kit.parse(["--memory", "0", "program"], cases)
     programs = []
     for program in range(30):
         results = []
@@ -223,7 +221,7 @@ def test_thirty_programs_that_write_anything_make_a_page_of_at_most_3_mb(tmp_pat
             run.written, run.written_size = bytearray(hostile), len(hostile) + 1
             run.error, run.error_size = bytearray(hostile[:kit.SHOWN]), kit.OVERRUN
             run.status, run.answered = 1, 1
-            result = kit.judge(case, run, Options())
+            result = kit.judge(case, run, options)
             result.slip += " (%d)" % index
             results.append(result)
         programs.append(kit.Program("student-%02d/<b>&amp;</b>.py" % program, results))
@@ -252,9 +250,8 @@ def test_a_hard_case_is_one_that_most_of_the_programs_that_pass_example_fail():
     programs = [program("a", ()), program("b", ("TypedOneByOneFound", "OneByOneFound")),
                 program("c", ("TypedOneByOneFound", "OneByOneFound"))]
     programs += [program(name, [case.name for case in cases]) for name in ("d", "e")]
-    hard = kit.hard_cases(kit.Verdicts(programs, ["typed"]), [result.case for result in programs[0].results])
+    hard = kit.Verdicts(programs, ["typed"]).hard()
     assert hard == {"TypedOneByOneFound"}
     # Those that fail everything alone: nothing is hard.
-    hard = kit.hard_cases(kit.Verdicts(programs[:1] + programs[3:], ["typed"]),
-                          [result.case for result in programs[0].results])
+    hard = kit.Verdicts(programs[:1] + programs[3:], ["typed"]).hard()
     assert hard == set()

@@ -1,0 +1,203 @@
+# The graders: Moodle VPL's comments and grade, Gradescope's results.json,
+# GitHub Classroom's result.
+import base64
+import json
+
+from .table import VERSION
+from .texts import MARKS
+from .words import plural, visible
+from .verdict import score_text
+from .reports import shown_case, slip_words, told, upper_first, verdict_words
+from .report_terminal import HIDDEN_WORDS
+from .report_html import counts_words, typed_places, typed_written
+
+
+# The most a grader's text shows of one side of a case (its input, the
+# expected output, the written one): a student reads it, in a grader's page.
+GRADER_SIDE = 2048
+GRADER_LINES = 60
+
+
+def text_lines(data, whole=None):
+    """Bytes as lines of text, each byte readable, cut past GRADER_SIDE bytes
+    or GRADER_LINES lines; `whole` is the size before the kit kept only the
+    first bytes."""
+    whole = len(data) if whole is None else whole
+    kept = bytes(data[:GRADER_SIDE])
+    lines = kept.split(b"\n")
+    ended = lines[-1] == b"" and len(lines) > 1
+    if ended:
+        lines.pop()
+    shown = [visible(line) for line in lines[:GRADER_LINES]]
+    if len(lines) > GRADER_LINES or whole > len(kept):
+        shown.append("... cut here: %d of %d bytes shown" % (len(b"\n".join(lines[:GRADER_LINES])), whole))
+    elif not data:
+        shown = ["(nothing)"]
+    elif not ended:
+        shown[-1] += "   (no line break at the end)"
+    return shown
+
+
+def typed_join(screen, places, answers):
+    """A typed screen with each answer after its place, as a terminal shows it."""
+    joined, at = b"", 0
+    for place, answer in zip(places, answers):
+        joined += screen[at:place] + answer
+        at = place
+    return joined + screen[at:]
+
+
+def case_sides(result):
+    """A case's dialogue as text: (heading, lines) for its input or, typed,
+    the screen turn by turn, then the expected output, the written one and
+    standard error."""
+    case, run = result.case, result.run
+    if run is None:
+        return []
+    if case.group == "typed":
+        written = typed_written(result)
+        shown = typed_join(written, typed_places(result, written), case.answers)
+        sides = [("Expected, each answer typed after its prompt",
+                  text_lines(typed_join(case.expected, case.prompt_ends, case.answers))),
+                 ("Written, each answer typed after its prompt",
+                  text_lines(shown, len(shown) + run.written_size - len(run.written)))]
+    else:
+        sides = [("The input given, then %s" % ("left open" if case.left_open else "closed"), text_lines(case.given)),
+                 ("Expected (%d bytes)" % len(case.expected), text_lines(case.expected)),
+                 ("Written (%d bytes)" % run.written_size, text_lines(run.written, run.written_size))]
+    if run.error_size:
+        sides.append(("Standard error (%d bytes)" % run.error_size, text_lines(run.error, run.error_size)))
+    return sides
+
+
+def case_text(result, hide):
+    """A case that did not pass, in words then turn by turn, as a student
+    reads it; a hidden group's case in words alone."""
+    lines = [told(result, hide)]
+    if result.case.group in hide:
+        return lines + [HIDDEN_WORDS]
+    lines += result.details
+    for heading, shown in case_sides(result):
+        lines += ["", heading + ":"] + ["    " + line for line in shown]
+    if result.run is not None:
+        lines += ["", "How it ended: %s." % result.ending]
+    return lines
+
+
+def vpl_title(text):
+    """A title line of a VPL comment: VPL takes a title that ends in a
+    bracket for a grade's reduction."""
+    text = " ".join(text.split())
+    return "-" + text + ("." if text.endswith(")") else "")
+
+
+def vpl_slip(slip, hide):
+    """A VPL comment block for a slip: its words as the title, the cases it
+    spoils, then a case that shows it, turn by turn, preformatted."""
+    names = slip.names
+    lines = ["<|--", vpl_title(slip_words(slip, hide)), "%s, %s: %s" % (
+        MARKS[slip.kind].kind, plural(len(names), "case"), ", ".join(names[:12]) + (
+            ", and %d more" % (len(names) - 12) if len(names) > 12 else ""))]
+    shown = shown_case(slip, hide)
+    if shown is None:
+        return lines + [upper_first(HIDDEN_WORDS) + ".", "--|>"]
+    lines.append("In %s (%s): %s" % (shown.case.name, shown.case.group, " ".join(shown.case.why.split())))
+    lines += [">" + detail for detail in shown.details]
+    for heading, side in case_sides(shown):
+        lines += [heading + ":"] + [">" + line for line in side]
+    return lines + ["--|>"]
+
+
+def vpl_output(verdicts, program, hide, grades, note=None):
+    """What VPL reads on standard output: a comment block for the verdict,
+    one per slip, then the grade, the score scaled to VPL's grades."""
+    score = verdicts.score(program)
+    lines = ["<|--", vpl_title("matrix-search-check %s: %s, score %s of 100" % (
+        VERSION, verdicts.verdict(program), score_text(score))), upper_first(verdict_words(verdicts, program)) + ".",
+        counts_words(verdicts, program.results) + "."]
+    if note:
+        lines.append(note)
+    lines.append("--|>")
+    for slip in verdicts.slips(program):
+        lines += vpl_slip(slip, hide)
+    low, high = grades
+    lines.append("Grade :=>>%s" % score_text(verdicts.grade(program, low, high)))
+    return "\n".join(lines) + "\n"
+
+
+def slips_text(verdicts, program, hide):
+    """A program's verdict, score and slips, for a grader's summary."""
+    lines = ["matrix-search-check %s: %s, score %s of 100" % (VERSION, verdicts.verdict(program),
+                                                            score_text(verdicts.score(program))),
+             upper_first(verdict_words(verdicts, program)) + ".", counts_words(verdicts, program.results) + "."]
+    for slip in verdicts.slips(program):
+        lines += ["", "%s, %s: %s" % (MARKS[slip.kind].kind, plural(len(slip.results), "case"),
+                                      slip_words(slip, hide))]
+    return "\n".join(lines)
+
+
+def gradescope_test(verdicts, result, share, hide):
+    """A case as a Gradescope test: its share of the score, and what a
+    student reads of it."""
+    mark = verdicts.mark(result)
+    output = "passed" if result.passed else "\n".join(
+        ["%s:" % MARKS[mark].kind] + case_text(result, hide))
+    return {"name": "%s (%s%s)" % (result.case.name, result.case.group, MARKS[mark].gradescope),
+            "score": round(share if result.passed else 0.0, 4), "max_score": round(share, 4),
+            "status": "passed" if result.passed else "failed", "output": output, "output_format": "text",
+            "visibility": "visible"}
+
+
+def gradescope_results(verdicts, program, hide, seconds):
+    """results.json as Gradescope reads it: a test a case, each required
+    case with its share of 100, and the score."""
+    shares = {id(result): share for result, share in verdicts.shares(program)}
+    return {"score": verdicts.score(program), "execution_time": round(seconds),
+            "output": slips_text(verdicts, program, hide), "output_format": "text",
+            "tests": [gradescope_test(verdicts, result, shares.get(id(result), 0.0), hide)
+                      for result in program.results]}
+
+
+def write_json(path, data):
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(data, f, indent=1)
+        f.write("\n")
+
+
+def gradescope_fault(words, seconds):
+    """results.json when the kit could not grade: Gradescope shows its
+    words, where a missing file shows that the autograder failed."""
+    return {"score": 0, "execution_time": round(seconds), "output_format": "text", "tests": [],
+            "output": "The checking kit could not grade this submission, and gives it no points: %s" % words}
+
+
+def classroom_result(verdicts, program, hide):
+    """A grading step's result as GitHub Classroom's reporter reads it: a
+    test a required case, with its points; the reporter sums the scores."""
+    points, total = verdicts.whole_points(program)
+    tests = [{"name": "%s (%s)" % (result.case.name, result.case.group), "status": "pass" if result.passed else "fail",
+              "score": worth if result.passed else 0, "max_score": worth,
+              "message": "" if result.passed else "\n".join(case_text(result, hide)),
+              "test_code": "", "filename": "", "line_no": 0,
+              "duration": round(1000 * result.run.seconds) if result.run else 0} for result, worth in points]
+    return {"version": 1, "status": "pass" if verdicts.verdict(program) == "passed" else "fail", "max_score": total,
+            "tests": tests}
+
+
+def classroom_fault(words):
+    """A grading step's result when the kit could not grade: an error."""
+    return {"version": 1, "status": "error", "max_score": 0, "tests": [
+        {"name": "matrix-search-check", "status": "error", "score": 0, "message": words, "test_code": "",
+         "filename": "", "line_no": 0, "duration": 0}]}
+
+
+def append_output(path, name, data):
+    """An output of a GitHub Actions step, `name=` and the base64 of its JSON."""
+    with open(path, "a", encoding="utf-8") as f:
+        f.write("%s=%s\n" % (name, base64.b64encode(json.dumps(data).encode("utf-8")).decode("ascii")))
+
+
+def vpl_fault(words):
+    """What VPL reads when the kit could not grade: a comment, no grade."""
+    title = vpl_title("The checking kit could not grade this program")
+    return "<|--\n%s\n%s\n--|>\n" % (title, " ".join(words.split()))

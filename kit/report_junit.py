@@ -1,0 +1,49 @@
+# The JUnit XML report: a <testsuite> per program and group.
+import re
+
+from .table import GROUPS
+from .texts import MARKS, STRAYS
+
+
+def xml_text(text):
+    """Text XML 1.0 can hold: other control characters escaped."""
+    return re.sub("[\x00-\x08\x0b\x0c\x0e-\x1f\ud800-\udfff\ufffe\uffff]",
+                  lambda m: "\\x%02x" % ord(m.group()), text)
+
+
+def junit_case(verdicts, suite, program, result):
+    import xml.etree.ElementTree as ET
+    test = ET.SubElement(suite, "testcase", classname=xml_text("%s.%s" % (program.name, result.case.group)),
+                         name=result.case.name)
+    if not result.passed:
+        details = [result.slip] + result.details
+        if result.run and result.run.error_size:
+            details.append("standard error:\n" + result.run.error.decode("utf-8", "backslashreplace"))
+        mark = verdicts.mark(result)
+        message = {"failed": result.slip, "differs": "%s: %s" % (MARKS[mark].head, result.slip),
+                   "advice": "failed, but the %s group is not required (advice): %s" % (result.case.group, result.slip)}
+        attributes = {"type": result.case.group} if mark == "failed" else {}
+        element = ET.SubElement(test, MARKS[mark].junit, message=xml_text(message[mark]), **attributes)
+        element.text = xml_text("\n".join(details))
+    if result.run and result.run.strays:
+        ET.SubElement(test, "system-out").text = xml_text(
+            STRAYS % ", ".join(result.run.strays))
+
+
+def write_junit(path, verdicts):
+    """A <testsuite> per program and group; only a case that fails its
+    program is a <failure>, the rest that did not pass are <skipped>."""
+    import xml.etree.ElementTree as ET  # imported here, as only this report needs it
+    suites = ET.Element("testsuites")
+    for program in verdicts.programs:
+        for group in GROUPS:
+            members = [r for r in program.results if r.case.group == group]
+            if not members:
+                continue
+            failing = sum(verdicts.fails(r) for r in members)
+            skipped = sum(not r.passed for r in members) - failing
+            suite = ET.SubElement(suites, "testsuite", name=xml_text("%s: %s" % (program.name, group)),
+                                  tests=str(len(members)), failures=str(failing), errors="0", skipped=str(skipped))
+            for result in members:
+                junit_case(verdicts, suite, program, result)
+    ET.ElementTree(suites).write(path, encoding="utf-8", xml_declaration=True)

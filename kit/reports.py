@@ -1,0 +1,64 @@
+# What the reports share: a case and a slip told as a student may read them.
+import html
+
+from .words import plural, visible
+
+
+def told(result, hide):
+    """A case's slip as a student may read it: in a hidden group, the lines
+    of its input that the program quoted back (an error's words) left out,
+    even one cut short where the slip ends."""
+    said = result.slip or ""
+    if result.case.group not in hide:
+        return said
+    for line in result.case.given.split(b"\n"):
+        # As bytes, as the kit shows them, and as Python's errors quote them.
+        forms = {form for text in (line, line.strip()) for form in (
+            text.decode("latin-1"), visible(text), repr(text.decode("latin-1"))[1:-1])}
+        for form in sorted(forms, key=len, reverse=True):
+            if len(form) >= 3:
+                said = said.replace(form, "[...]")
+            cut = next((size for size in range(min(len(form), len(said)), 7, -1) if said.endswith(form[:size])), 0)
+            said = said[:len(said) - cut] + "[...]" if cut else said
+    return said
+
+
+def shown_case(slip, hide):
+    """The case a slip is shown by: its first in a group not hidden, or None."""
+    return next((result for result in slip.results if result.case.group not in hide), None)
+
+
+def slip_words(slip, hide=()):
+    """A slip's words, as its first case not hidden says them."""
+    return told(shown_case(slip, hide) or slip.results[0], hide)
+
+
+def group_words(verdicts, group, results):
+    """A group's counts: "reading: 1 passed, 32 failed (not required)"."""
+    results = [result for result in results if result.case.group == group]
+    if not results and verdicts.named:
+        return None
+    counts = verdicts.counts(results)[group]
+    said = "%s: %d passed, %d failed" % (group, counts["passed"], counts["failed"])
+    if counts["differs"]:
+        said += ", %d differ" % counts["differs"]
+    if any(verdicts.mark(result) == "advice" for result in results):
+        said += " (not required)"
+    return said
+
+
+def verdict_words(verdicts, program):
+    failing = [r for r in program.results if verdicts.fails(r)]
+    required = [r for r in program.results if verdicts.is_required(r.case)]
+    if not failing:
+        return "passed (required: %s)" % verdicts.required_words()
+    return "failed (required: %s; %d of %s failed)" % (
+        verdicts.required_words(), len(failing), plural(len(required), "required case"))
+
+
+def escaped(text):
+    return html.escape(str(text), quote=True)
+
+
+def upper_first(text):
+    return text[:1].upper() + text[1:]

@@ -1,0 +1,281 @@
+# Scheduling: each program built, then its cases run, as many at once as
+# there are processors, Example first.
+import argparse
+import math
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+from .running import Folder, RUNNING, RUNNING_LOCK, STOPPING, bounded, executable_name, start, stop, words
+from .pipes import run_piped
+from .terminal import run_typed
+from .judging import Result, judge
+
+
+# What each kind of source needs: how it is built, then run.
+SOURCES = {".c": "C", ".cpp": "C++", ".cc": "C++", ".cxx": "C++", ".py": "Python", ".java": "Java", ".js": "JavaScript"}
+COMPILERS = {"C": ("CC", ["cc", "gcc", "clang"]), "C++": ("CXX", ["c++", "g++", "clang++"]), "Java": (None, ["javac"]),
+             "JavaScript": (None, ["node"])}
+# The seconds a source may take to build.
+BUILD_TIME = 120
+# Flags that take ordinary student code: the GNU dialects, warnings off.
+FLAGS = {"C": ["-std=gnu11", "-O2", "-w"], "C++": ["-std=gnu++17", "-O2", "-w"]}
+# A variable never set holds the same value every run, where the compiler
+# can (GCC 12, Clang 16 and later): the same program, the same verdict.
+PATTERN = "-ftrivial-auto-var-init=pattern"
+
+
+class Unchecked(Exception):
+    """What keeps one program from being checked (two sources in its folder,
+    a missing compiler, a build that failed, a program that cannot start):
+    it fails that program alone, in these words, and the class goes on."""
+
+    def __init__(self, words, details=()):
+        super().__init__(words)
+        self.words, self.details = words, list(details)
+
+
+def source_of(program):
+    """The source file a PROGRAM names, a file or a folder holding one, or
+    None for a program that runs as it is."""
+    if os.path.isdir(program):
+        found = sorted(name for name in os.listdir(program) if os.path.splitext(name)[1].lower() in SOURCES)
+        if len(found) != 1:
+            named = found[:3] + (["%d more" % (len(found) - 3)] if len(found) > 4 else found[3:])
+            raise Unchecked("not checked: its folder holds %s, where the kit takes one source file (%s)" % (
+                "no source" if not found else "%d sources, %s" % (len(found), ", ".join(named[:-1]) + " and "
+                                                                   + named[-1]), ", ".join(sorted(SOURCES))))
+        return os.path.join(program, found[0])
+    if os.path.isfile(program) and os.path.splitext(program)[1].lower() in SOURCES:
+        return program
+    return None
+
+
+def tool(kind):
+    """The command that builds or runs a kind of source."""
+    variable, names = COMPILERS[kind]
+    if variable and os.environ.get(variable):
+        found = words(os.environ[variable])
+        if shutil.which(found[0]):
+            return found
+        raise Unchecked("not checked: %s=%s: no such program, to build its %s source" % (
+            variable, os.environ[variable], kind))
+    for name in names:
+        if shutil.which(name):
+            return [name]
+    raise Unchecked("not checked: no %s %s on PATH (%s)%s, which its %s source needs" % (
+        kind, "compiler" if kind in ("C", "C++", "Java") else "interpreter", ", ".join(names),
+        " nor %s set" % variable if variable else "", kind))
+
+
+def build(source, kind, folder):
+    """Builds a source in `folder`: the command that runs it."""
+    absolute = os.path.abspath(source)
+    if kind == "Python":
+        return [sys.executable, absolute]
+    if kind == "JavaScript":
+        return tool(kind) + [absolute]
+    if kind == "Java":
+        classes = os.path.join(folder, "classes")
+        command = tool(kind) + ["-encoding", "UTF-8", "-d", classes, absolute]
+        run = [shutil.which("java") or "java", "-cp", classes, os.path.splitext(os.path.basename(source))[0]]
+    else:
+        program = os.path.join(folder, executable_name("program"))
+        command = tool(kind) + FLAGS[kind] + [PATTERN, "-o", program, absolute] + (["-lm"] if kind == "C" else [])
+        run = [program]
+    done = compiled(command, folder)
+    if done.returncode and PATTERN in command and PATTERN.encode() in done.stdout:
+        done = compiled([word for word in command if word != PATTERN], folder)  # an older compiler
+    if done.returncode:
+        lines = done.stdout.decode("utf-8", "replace").splitlines() or ["the compiler said nothing"]
+        said = next((line for line in lines if re.search(r"\berror\b", line)), lines[0])
+        raise Unchecked("does not compile: %s" % said.strip()[:160], ["the compiler's first lines:"] + [
+            line[:160] for line in lines[:12]] + (["..."] if len(lines) > 12 else []))
+    return run
+
+
+def compiled(command, folder):
+    """A build's run, bounded as a case is, longer: a source can make a
+    compiler run without end."""
+    bounds = argparse.Namespace(timeout=BUILD_TIME, memory=0)
+    try:
+        return subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              cwd=folder, timeout=BUILD_TIME, **bounded(bounds))
+    except subprocess.TimeoutExpired:
+        raise Unchecked("does not compile: the compiler still ran after %d s, and was stopped" % BUILD_TIME) from None
+
+
+def prepare(programs, launcher, options, folder):
+    """Each program's command, its sources built side by side in `folder`;
+    a program that cannot be checked gets an Unchecked instead."""
+    import concurrent.futures  # imported here: --list and --help need not pay for it
+    def one(index, program):
+        try:
+            source = None if launcher else source_of(program)
+            if not source:
+                return check_program(program, launcher, options)
+            kind = SOURCES[os.path.splitext(source)[1].lower()]
+            where = os.path.join(folder, str(index))
+            os.mkdir(where)
+            return build(source, kind, where)
+        except Unchecked as unchecked:
+            return unchecked
+
+    with concurrent.futures.ThreadPoolExecutor(processors()) as pool:
+        return list(pool.map(one, range(len(programs)), programs))
+
+
+def check_program(program, launcher, options):
+    """The command that runs a program, once it was seen to start."""
+    if launcher:
+        if not os.path.isfile(program):
+            raise Unchecked("not checked: no such file")
+        command = [*launcher, os.path.abspath(program)]
+    elif os.path.isfile(program):
+        command = [os.path.abspath(program)]  # not looked for on PATH
+    elif os.path.basename(program) == program and shutil.which(program):
+        command = [shutil.which(program)]  # an installed program, by its name
+    else:
+        raise Unchecked("not checked: no such program")
+    try:
+        with Folder() as folder:
+            trial = start(command, subprocess.DEVNULL, subprocess.DEVNULL, subprocess.DEVNULL, options,
+                          os.urandom(16).hex(), folder)
+            stop(trial)
+            trial.waiter.join()
+    except OSError as error:
+        hint = ""
+        if program.lower().endswith((".exe", ".jar", ".js")) and not launcher:
+            hint = " (a program that another one runs is given with --launcher, such as --launcher wine)"
+        raise Unchecked("cannot start: %s%s" % (error.strerror or error, hint)) from None
+    return command
+
+
+def run_case(command, case, options):
+    """Runs one case of one program and judges it."""
+    with Folder() as folder:
+        if case.group == "typed" and options.terminal:
+            run = run_typed(command, case, options, folder)
+        else:
+            run = run_piped(command, case.given, bool(case.left_open), options, len(case.expected), folder)
+            run.through_pipes = case.group == "typed"
+    return judge(case, run, options)
+
+
+def processors():
+    """The processors this process may use."""
+    if hasattr(os, "sched_getaffinity"):
+        return max(1, len(os.sched_getaffinity(0)))
+    return os.cpu_count() or 1
+
+
+def check_all(commands, cases, options):
+    """Every case of every program that can be checked; a program that
+    cannot fails each case with the reason. As many cases at once as there
+    are processors, so that a case's time is the program's own."""
+    import concurrent.futures
+    results = [dict() for _ in commands]
+    progress = Progress(len(commands) * len(cases), len(commands))
+    for p, command in enumerate(commands):
+        if isinstance(command, Unchecked):
+            for case in cases:
+                results[p][case.name] = Result(case, not_run=command.words)
+                results[p][case.name].details = list(command.details)
+            progress.done(len(cases), finished=True)
+    runnable = [p for p, command in enumerate(commands) if not isinstance(command, Unchecked)]
+    with concurrent.futures.ThreadPoolExecutor(processors()) as pool:
+        try:
+            run_gated(pool, commands, runnable, cases, options, results, progress)
+        except KeyboardInterrupt:
+            STOPPING.set()
+            pool.shutdown(wait=False, cancel_futures=True)
+            with RUNNING_LOCK:
+                running = list(RUNNING.items())
+            for process, token in running:
+                stop(process, token)
+            raise
+    progress.close()
+    return [[result[case.name] for case in cases] for result in results]
+
+
+def run_gated(pool, commands, programs, cases, options, results, progress):
+    """Example first (TypedExample where Example is not chosen), each
+    program's other cases once it ended that within its limit: a program that
+    never ends costs its limit once."""
+    import concurrent.futures
+    gate = next((case for case in cases if case.name == "Example"), None) or next(
+        (case for case in cases if case.name == "TypedExample"), None)
+
+    def submit(p, chosen):
+        return {pool.submit(run_case, commands[p], case, options): (p, case) for case in chosen}
+
+    pending = {}
+    for p in programs:
+        pending.update(submit(p, [gate] if gate else cases))
+    left = {p: len(cases) for p in programs}
+    while pending:
+        done, _ = concurrent.futures.wait(pending, return_when=concurrent.futures.FIRST_COMPLETED)
+        for future in done:
+            p, case = pending.pop(future)
+            results[p][case.name] = future.result()
+            left[p] -= 1
+            if case is gate:
+                stopped = gate_stop(results[p][case.name], options)
+                rest = [other for other in cases if other is not gate]
+                if stopped:
+                    for other in rest:
+                        results[p][other.name] = Result(other, not_run="not run: " + stopped)
+                    progress.done(left[p])
+                    left[p] = 0
+                else:
+                    pending.update(submit(p, rest))
+            progress.done(1, finished=not left[p])
+
+
+def gate_stop(result, options):
+    """Why a program's other cases do not run, after Example: it did not end
+    within its limit, or a limit stopped it there, as it would on every case."""
+    run = result.run
+    if not run:
+        return None
+    # One whose prompts come an answer late is stopped as it waits, at no cost: its other cases run.
+    if run.timed_out or run.waited_early is not None and not run.late_prompts:
+        return "the program did not finish %s within %g s" % (result.case.name, options.timeout)
+    if result.limit and result.limit.kind == "cpu":
+        return "the program was %s, at %s" % (result.limit.deed, result.case.name)
+    if result.limit:
+        return "the program %s, at %s" % (result.limit.deed, result.case.name)
+    return None
+
+
+class Progress:
+    """How far a long check is, on one line of standard error that rewrites
+    itself: at a terminal only, never in a log or under CI."""
+
+    def __init__(self, cases, programs):
+        self.shown = sys.stderr.isatty() and not os.environ.get("CI")
+        self.cases, self.programs = cases, programs
+        self.cases_done = self.programs_done = 0
+        self.began = time.monotonic()
+        self.width = 0
+
+    def done(self, cases, finished=False):
+        self.cases_done += cases
+        self.programs_done += bool(finished)
+        if not self.shown:
+            return
+        elapsed = time.monotonic() - self.began
+        left = elapsed / self.cases_done * (self.cases - self.cases_done) if self.cases_done else 0
+        line = "%d of %d cases, %d of %d programs checked, about %d s left" % (
+            self.cases_done, self.cases, self.programs_done, self.programs, math.ceil(left))
+        sys.stderr.write("\r" + line.ljust(self.width))
+        sys.stderr.flush()
+        self.width = len(line)
+
+    def close(self):
+        if self.shown and self.width:
+            sys.stderr.write("\r" + " " * self.width + "\r")
+            sys.stderr.flush()
