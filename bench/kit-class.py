@@ -13,7 +13,7 @@
 - tests/class/, a teacher's class of 25 students' folders (C, C++, Java,
   Python, JavaScript, one that never ends on some cases, one that does not
   compile, one with two sources), with every report, as a command from an
-  empty folder (target: at most 120 s on 2 idle cores).
+  empty folder (target: at most 90 s on 2 idle cores).
 Prints each time beside its target; exits 1 when one is missed."""
 import contextlib
 import importlib.util
@@ -97,8 +97,8 @@ def teachers_class(kit):
     if done.returncode not in (0, 1):
         print("%-22s    not measured: the kit stopped with %d: %s" % (label, done.returncode, done.stderr.strip()))
         return True
-    print("%-22s %6.1f s (target 120 s on 2 idle cores)  %s" % (label, seconds, done.stdout.splitlines()[-1]))
-    return seconds > 120
+    print("%-22s %6.1f s (target 90 s on 2 idle cores)  %s" % (label, seconds, done.stdout.splitlines()[-1]))
+    return seconds > 90
 
 
 if __name__ == "__main__":

@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
-"""What the checking kit itself costs a case, in processor time:
+"""What the checking kit itself costs, in processor time:
 
-    python3 bench/kit-cost.py [build/test/matrix-search-check-<version>.py]
+    python3 bench/kit-cost.py build/test/matrix-search-check-<version>.py
 
-The textbook C solution (tests/kit-fixtures/textbook.c, built with cc) is run
-on the inputs of the typed and reading cases twice: by a plain loop, a
-Python script that gives each input at once through pipes, and by the kit
-(--no-choices), each started by this interpreter. Processor time counts
-every process, children included (os.times), and is taken per case.
-Target: the kit costs at most 5 times the plain loop. Prints both and their
-ratio; exits 1 when the target is missed.
+- The reading cases: the textbook C solution (tests/kit-fixtures/textbook.c,
+  built with cc) given each reading case's input at once through pipes, by a
+  plain loop (a script of subprocess.run) and by the kit (--case for each),
+  each one run of its own interpreter, its start-up included. Target: the kit
+  costs at most 5 times the plain loop.
+- The typed cases, which the kit types at a pseudo-terminal, answer by answer:
+  reported apart, per case, as no plain loop does the same.
+- `--list`: the kit's start, less the interpreter's own (python3 -c pass).
+  Target: at most 50 ms.
+Processor time counts every process, children included (os.times); each
+figure is the least of a few rounds, as a busy machine only adds. Prints the
+figures beside their targets; exits 1 when one is missed.
 """
-import importlib.util
 import os
 import subprocess
 import sys
@@ -19,22 +23,8 @@ import tempfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-TARGET = 5
-ROUNDS = 3  # the least of a few rounds: a busy machine only adds
-
-
-def processor_time():
-    """The processor time of this process's children that ended, in seconds."""
-    took = os.times()
-    return took.children_user + took.children_system
-
-
-def load(kit):
-    found = importlib.util.spec_from_file_location("matrix_search_check", kit)
-    module = importlib.util.module_from_spec(found)
-    found.loader.exec_module(module)
-    return module
-
+RATIO, START = 5, 0.050
+ROUNDS = 5
 
 # The plain loop, a script as the kit is, so that each starts the same interpreter.
 LOOP = """
@@ -45,45 +35,69 @@ for name in sorted(os.listdir(sys.argv[2])):
 """
 
 
-def plain_loop(program, inputs):
-    """Seconds of processor time a run, for a loop that runs the program on
-    each input (`inputs`, a folder of files), through pipes."""
-    began = processor_time()
-    subprocess.run([sys.executable, "-c", LOOP, program, inputs], check=True)
-    return (processor_time() - began) / len(os.listdir(inputs))
+def processor_time(command):
+    """The least processor time, in seconds, that a command takes, its
+    children included, over ROUNDS runs."""
+    took = []
+    for _ in range(ROUNDS):
+        before = os.times()
+        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+        after = os.times()
+        if done.returncode not in (0, 1):  # the textbook program fails two cases of numbers past 32 bits
+            sys.exit("%s failed (%d): %s" % (command[:3], done.returncode, done.stderr.decode()))
+        took.append(after.children_user + after.children_system - before.children_user - before.children_system)
+    return min(took)
 
 
-def through_the_kit(kit, program, cases):
-    """Seconds of processor time a case, for the kit run on the program."""
-    began = processor_time()
-    done = subprocess.run([sys.executable, kit, "--no-choices", program], stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, text=True, check=False)
-    if done.returncode not in (0, 1):  # it fails two cases of numbers past 32 bits: that costs the same
-        sys.exit("the kit failed (%d): %s" % (done.returncode, done.stderr))
-    return (processor_time() - began) / cases
+def cases(kit):
+    """Each case's name and group, as the kit lists them."""
+    listed = subprocess.run([sys.executable, kit, "--list"], stdout=subprocess.PIPE, text=True, check=True).stdout
+    return [tuple(line.split()[:2]) for line in listed.splitlines()]
+
+
+def inputs(kit, folder):
+    """The reading cases' inputs, a file each in `folder`, from the table
+    the kit carries."""
+    script = ("import importlib.util, sys\n"
+              "found = importlib.util.spec_from_file_location('kit', sys.argv[1])\n"
+              "kit = importlib.util.module_from_spec(found)\n"
+              "found.loader.exec_module(kit)\n"
+              "for number, case in enumerate(c for c in kit.load_table() if c.group == 'reading'):\n"
+              "    open('%s/%03d' % (sys.argv[2], number), 'wb').write(case.given)\n")
+    subprocess.run([sys.executable, "-c", script, kit, folder], check=True)
+    return len(os.listdir(folder))
 
 
 def main(kit):
-    module = load(kit)
-    inputs = [case.given for case in module.load_table() if case.group in ("typed", "reading")]
+    listed = cases(kit)
+    reading = [name for name, group in listed if group == "reading"]
+    typed = [name for name, group in listed if group == "typed"]
     with tempfile.TemporaryDirectory() as folder:
         program = os.path.join(folder, "textbook")
         subprocess.run(["cc", "-O2", "-w", "-o", program, str(ROOT / "tests" / "kit-fixtures" / "textbook.c")],
                        check=True)
         given = os.path.join(folder, "inputs")
         os.mkdir(given)
-        for number, data in enumerate(inputs):
-            with open(os.path.join(given, "%03d" % number), "wb") as f:
-                f.write(data)
-        loop = min(plain_loop(program, given) for _ in range(ROUNDS))
-        kit_cost = min(through_the_kit(kit, program, len(inputs)) for _ in range(ROUNDS))
-    ratio = kit_cost / loop
-    print("%d cases (typed and reading), the textbook C solution" % len(inputs))
-    print("%-14s %6.2f ms of processor time a case" % ("a plain loop", loop * 1000))
-    print("%-14s %6.2f ms of processor time a case" % ("the kit", kit_cost * 1000))
-    print("%-14s %6.1f times (target %d)" % ("ratio", ratio, TARGET))
-    return 1 if ratio > TARGET else 0
+        count = inputs(kit, given)
+        loop = processor_time([sys.executable, "-c", LOOP, program, given])
+        by_kit = processor_time([sys.executable, kit, *[word for name in reading for word in ("--case", name)],
+                                 program])
+        at_terminal = processor_time([sys.executable, kit, "--typed", program])
+    interpreter = processor_time([sys.executable, "-c", "pass"])
+    start = processor_time([sys.executable, kit, "--list"]) - interpreter
+    ratio = by_kit / loop
+    print("%d reading cases, the textbook C solution, one run each, start-up included" % count)
+    print("%-28s %7.1f ms of processor time" % ("a plain loop", loop * 1000))
+    print("%-28s %7.1f ms of processor time" % ("the kit", by_kit * 1000))
+    print("%-28s %7.1f times (target %d)" % ("ratio", ratio, RATIO))
+    print("%-28s %7.1f ms a case (%d cases, one run)" % ("typed, at a terminal", at_terminal * 1000 / len(typed),
+                                                         len(typed)))
+    print("%-28s %7.1f ms beyond the interpreter's %.1f ms (target %d)" % (
+        "--list", start * 1000, interpreter * 1000, START * 1000))
+    return 1 if ratio > RATIO or start > START else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1] if len(sys.argv) > 1 else str(ROOT / "kit" / "matrix-search-check.py")))
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    sys.exit(main(sys.argv[1]))

@@ -16,7 +16,7 @@ from .terminal import terminal_available
 from .launchers import Shared
 from .scheduling import check_all, prepare, processors
 from .verdict import Program, Status, Verdicts
-from .report_terminal import report_terminal
+from .report_terminal import Progress, report_terminal
 from .report_junit import write_junit
 from .report_html import write_html
 from .report_csv import write_csv
@@ -52,7 +52,8 @@ def make_parser(cases):
                         help="the command that runs each program, such as wine, node or 'java -jar'")
     parser.add_argument("--require", default="typed", metavar="GROUP[,GROUP]",
                         help="the groups whose every case a program must pass: typed (the default), reading, or "
-                             "both (typed,reading); the others are advice, and a choice counts only when named with --case")
+                             "both (typed,reading); the others are advice, and a choice counts only when named "
+                             "with --case")
     parser.add_argument("--points", default="", metavar="GROUP=N[,GROUP=N]",
                         help="a group's weight in the score, a whole number from 1, shared evenly among its cases, "
                              "such as typed=60,reading=40; the score is out of 100 whatever the weights add up to; "
@@ -263,7 +264,7 @@ def check(options, cases):
     try:
         commands = prepare(options.programs, options.launcher, options, builds.__enter__())
         with Shared(options.launcher):
-            outcome = check_all(commands, cases, options)
+            outcome = check_all(commands, cases, options, Progress(len(commands) * len(cases), len(commands)))
     except KeyboardInterrupt:
         print("stopped before the end, with every program it had started", file=sys.stderr)
         return None

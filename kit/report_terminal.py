@@ -1,4 +1,9 @@
-# The report on the terminal.
+# The report on the terminal, and the line that tells how far a check is.
+import math
+import os
+import sys
+import time
+
 from .table import GROUPS
 from .texts import MARKS, STRAYS
 from .words import plural
@@ -103,3 +108,33 @@ def report_terminal(verdicts, out, hide=()):
     total = {outcome: sum(totals[group][outcome] for group in GROUPS) for outcome in OUTCOMES}
     print("dialogues: %d passed, %d failed%s" % (total["passed"], total["failed"], ", %d differ" % total["differs"]
                                                    if total["differs"] else ""), file=out)
+
+
+class Progress:
+    """How far a long check is, on one line of standard error that rewrites
+    itself: at a terminal only, never in a log or under CI."""
+
+    def __init__(self, cases, programs):
+        self.shown = sys.stderr.isatty() and not os.environ.get("CI")
+        self.cases, self.programs = cases, programs
+        self.cases_done = self.programs_done = 0
+        self.began = time.monotonic()
+        self.width = 0
+
+    def done(self, cases, finished=False):
+        self.cases_done += cases
+        self.programs_done += bool(finished)
+        if not self.shown:
+            return
+        elapsed = time.monotonic() - self.began
+        left = elapsed / self.cases_done * (self.cases - self.cases_done) if self.cases_done else 0
+        line = "%d of %d cases, %d of %d programs checked, about %d s left" % (
+            self.cases_done, self.cases, self.programs_done, self.programs, math.ceil(left))
+        sys.stderr.write("\r" + line.ljust(self.width))
+        sys.stderr.flush()
+        self.width = len(line)
+
+    def close(self):
+        if self.shown and self.width:
+            sys.stderr.write("\r" + " " * self.width + "\r")
+            sys.stderr.flush()

@@ -1,13 +1,11 @@
 # Scheduling: each program built, then its cases run, as many at once as
 # there are processors, Example first.
 import argparse
-import math
 import os
 import re
 import shutil
 import subprocess
 import sys
-import time
 
 from .running import Folder, RUNNING, RUNNING_LOCK, STOPPING, bounded, executable_name, start, stop, words
 from .pipes import run_piped
@@ -23,6 +21,9 @@ COMPILERS = {"C": ("CC", ["cc", "gcc", "clang"]), "C++": ("CXX", ["c++", "g++", 
 BUILD_TIME = 120
 # Flags that take ordinary student code: the GNU dialects, warnings off.
 FLAGS = {"C": ["-std=gnu11", "-O2", "-w"], "C++": ["-std=gnu++17", "-O2", "-w"]}
+# A short run's JVM: its first compiler alone and the serial collector start
+# fastest, and no performance data file is written.
+JAVA = ["-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC", "-XX:-UsePerfData"]
 # A variable never set holds the same value every run, where the compiler
 # can (GCC 12, Clang 16 and later): the same program, the same verdict.
 PATTERN = "-ftrivial-auto-var-init=pattern"
@@ -81,7 +82,7 @@ def build(source, kind, folder):
     if kind == "Java":
         classes = os.path.join(folder, "classes")
         command = tool(kind) + ["-encoding", "UTF-8", "-d", classes, absolute]
-        run = [shutil.which("java") or "java", "-cp", classes, os.path.splitext(os.path.basename(source))[0]]
+        run = [shutil.which("java") or "java", *JAVA, "-cp", classes, os.path.splitext(os.path.basename(source))[0]]
     else:
         program = os.path.join(folder, executable_name("program"))
         command = tool(kind) + FLAGS[kind] + [PATTERN, "-o", program, absolute] + (["-lm"] if kind == "C" else [])
@@ -172,13 +173,13 @@ def processors():
     return os.cpu_count() or 1
 
 
-def check_all(commands, cases, options):
+def check_all(commands, cases, options, progress):
     """Every case of every program that can be checked; a program that
     cannot fails each case with the reason. As many cases at once as there
-    are processors, so that a case's time is the program's own."""
+    are processors, so that a case's time is the program's own. `progress`
+    is told of each case done, and closed at the end."""
     import concurrent.futures
     results = [dict() for _ in commands]
-    progress = Progress(len(commands) * len(cases), len(commands))
     for p, command in enumerate(commands):
         if isinstance(command, Unchecked):
             for case in cases:
@@ -249,33 +250,3 @@ def gate_stop(result, options):
     if result.limit:
         return "the program %s, at %s" % (result.limit.deed, result.case.name)
     return None
-
-
-class Progress:
-    """How far a long check is, on one line of standard error that rewrites
-    itself: at a terminal only, never in a log or under CI."""
-
-    def __init__(self, cases, programs):
-        self.shown = sys.stderr.isatty() and not os.environ.get("CI")
-        self.cases, self.programs = cases, programs
-        self.cases_done = self.programs_done = 0
-        self.began = time.monotonic()
-        self.width = 0
-
-    def done(self, cases, finished=False):
-        self.cases_done += cases
-        self.programs_done += bool(finished)
-        if not self.shown:
-            return
-        elapsed = time.monotonic() - self.began
-        left = elapsed / self.cases_done * (self.cases - self.cases_done) if self.cases_done else 0
-        line = "%d of %d cases, %d of %d programs checked, about %d s left" % (
-            self.cases_done, self.cases, self.programs_done, self.programs, math.ceil(left))
-        sys.stderr.write("\r" + line.ljust(self.width))
-        sys.stderr.flush()
-        self.width = len(line)
-
-    def close(self):
-        if self.shown and self.width:
-            sys.stderr.write("\r" + " " * self.width + "\r")
-            sys.stderr.flush()

@@ -149,18 +149,18 @@ def nothing_slip(written):
 
 
 # The values a C or C++ variable never set holds when the kit builds it
-# (-ftrivial-auto-var-init=pattern): GCC's and Clang's, as int, unsigned and
-# long long.
-NEVER_SET = re.compile(rb"(?<![0-9])(-16843010|4278124286|-72340172838076674|-1431655766|2863311530"
-                   rb"|-6148914691236517206)(?![0-9])")
+# (-ftrivial-auto-var-init=pattern), as int, unsigned and long long: GCC's
+# and Clang's. A count or a sum that starts there ends near it.
+NEVER_SET = (-16843010, 4278124286, -72340172838076674, -1431655766, 2863311530, -6148914691236517206)
+NEAR = 1000
 
 
 def unset_slip(expected, written):
-    found = NEVER_SET.search(written)
-    if not found or found.group() in expected:
-        return None
-    return ("writes %s, the value the kit gives a variable that is never set: a variable used before it is set "
-            "(give it a value first)" % found.group().decode())
+    for number in re.findall(rb"-?\d+", written):
+        if number not in expected and any(abs(int(number) - value) <= NEAR for value in NEVER_SET):
+            return ("writes %s, near the value the kit gives a variable that is never set: a variable used before "
+                    "it is set (give it a value first)" % number.decode())
+    return None
 
 
 def line_end_slip(expected, written):

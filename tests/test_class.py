@@ -5,7 +5,7 @@ program's verdict must be the one its teacher wrote down in
 class/verdicts.json before any kit saw it: a program passes when its
 dialogue, typed by a person, is right.
 
-    MATRIX_SEARCH_KIT=kit/matrix-search-check.py python3 -m pytest tests/test_class.py
+    MATRIX_SEARCH_KIT="$(echo "$PWD"/build/test/matrix-search-check-*.py)" python3 -m pytest tests/test_class.py
 
 It needs a C and a C++ compiler, javac and java, and node.
 """
@@ -105,11 +105,13 @@ def test_a_failing_programs_why_names_its_slip(checked, name):
 
 def test_the_junit_report_fails_only_the_programs_the_teacher_fails(checked):
     # A program the teacher passes has no <failure> in any of its suites; one
-    # the teacher fails has a <failure>, or an <error> for what kept it from running.
+    # the teacher fails has a <failure>, also one that the kit could not run
+    # (its source does not compile, its folder holds two).
     suites = ET.parse(str(checked.here / "report.xml")).getroot().findall("testsuite")
     failures = {}
     for name in VERDICTS:
         mine = [suite for suite in suites if suite.get("name", "").startswith(name + ":")]
         assert mine and all(suite.findall("testcase") for suite in mine), "no test cases for %s" % name
-        failures[name] = any(suite.findall("testcase/failure") + suite.findall("testcase/error") for suite in mine)
+        failures[name] = any(suite.findall("testcase/failure") for suite in mine)
+        assert not any(suite.findall("testcase/error") for suite in mine), "an <error> the kit does not write"
     assert failures == {name: entry["verdict"] == "failed" for name, entry in VERDICTS.items()}

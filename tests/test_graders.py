@@ -220,7 +220,8 @@ def broken_kit(folder, *arguments, environment):
               "def broken(*arguments):\n"
               "    raise RuntimeError('a fault of its own')\n"
               "kit.check = broken\n"
-              "sys.exit(kit.main(sys.argv[2:]))\n")
+              "sys.argv[1:2] = []\n"
+              "kit.as_command()\n")
     done = subprocess.run([sys.executable, "-c", driver, str(KIT), *arguments, fixture(RIGHT)], cwd=folder,
                           capture_output=True,
                           timeout=60, env=dict(os.environ, **environment))
@@ -251,7 +252,7 @@ def mistaken_kit(folder, *arguments, environment):
 @pytest.mark.parametrize("how, status, said", [
     (mistaken_kit, 2, "unrecognized arguments: --frobnicate"),
     (stopped_kit, 130, "stopped before the end"),
-    (broken_kit, 1, "the checking kit itself failed (RuntimeError: a fault of its own)"),
+    (broken_kit, 3, "the checking kit itself failed (RuntimeError: a fault of its own)"),
 ], ids=["a mistake in the command", "stopped", "the kit's own fault"])
 def test_the_graders_are_told_whatever_happens(tmp_path, how, status, said):
     results, output = tmp_path / "results.json", tmp_path / "github_output"

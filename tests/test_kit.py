@@ -295,6 +295,18 @@ def test_a_slip_of_reading_is_named_for_its_cause(tmp_path, program, options, wo
     assert "does not report the match" not in output and "leaves out" not in output
 
 
+def test_a_variable_never_set_gives_the_same_verdict_every_run_and_is_named(tmp_path):
+    """Built so that a variable never set holds one value, a C program that
+    prints it is told of it in words, the same twice."""
+    said = []
+    for _ in range(2):
+        status, output, _ = kit(tmp_path, "--case", "Example", "--case", "OneByOneNotFound", fixture("never_set.c"))
+        assert status == 1
+        said.append(output)
+    assert said[0] == said[1]
+    assert "a variable used before it is set" in said[0], said[0]
+
+
 def test_the_textbook_c_solution_fails_only_the_numbers_past_32_bits(tmp_path):
     status, output, _ = kit(tmp_path, "--no-choices", "--require", "typed,reading", fixture("textbook.c"))
     assert status == 1
@@ -523,8 +535,10 @@ def test_out_of_file_handles_is_said_so(tmp_path):
 
         status, output, errors = kit(tmp_path, *UNBOUNDED, "--case", "TypedExample", "--case", "Example", str(PROGRAM),
                                      start=few_handles)
-        assert status in (0, 1, 2) and "Traceback" not in errors + output, (handles, errors)
-        said |= {line for line in output.splitlines() if "ran out of file handles" in line}
+        ran_out = {line for line in output.splitlines() if "ran out of file handles" in line}
+        # A case that ran out fails its program; with enough handles, every case passes.
+        assert status == (1 if ran_out else 0) and "Traceback" not in errors + output, (handles, status, errors)
+        said |= ran_out
     assert said
 
 

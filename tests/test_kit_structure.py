@@ -109,8 +109,9 @@ def changes_in(function, module):
 
 def test_nothing_but_the_registry_of_running_programs_changes_after_import():
     module = set().union(*(defined(tree) for tree in TREES.values()))
-    changed = [change for tree in TREES.values() for function in ast.walk(tree)
-               if isinstance(function, (ast.FunctionDef, ast.AsyncFunctionDef)) for change in changes_in(function, module)]
+    functions = [node for tree in TREES.values() for node in ast.walk(tree)
+                 if isinstance(node, (ast.FunctionDef, ast.AsyncFunctionDef))]
+    changed = [change for function in functions for change in changes_in(function, module)]
     assert not changed, "state kept at module level: %s" % ", ".join(changed)
 
 

@@ -60,8 +60,12 @@ def matches(shown, said):
     return bool(said) and re.fullmatch(pattern, said[0]) is not None and matches(shown[1:], said[1:])
 
 
-def test_the_guide_has_examples():
-    assert len(examples()) >= 2
+def test_every_command_the_guide_shows_is_an_example_run_here():
+    """A block whose layout this test does not read would pass unseen."""
+    text = GUIDE.read_text(encoding="utf-8")
+    shown = [line for line in text.splitlines() if line.startswith(COMMAND)]
+    assert [command for command, _ in examples()] == shown
+    assert any("class/" in command for command in shown) and any("class/" not in command for command in shown)
 
 
 @pytest.mark.parametrize("command, shown", examples(), ids=[command[len(COMMAND):] for command, _ in examples()])

@@ -151,7 +151,7 @@ def test_a_case_named_makes_its_group_count_in_the_grids_header():
     assert "choices (advice)" in class_report(plain)
 
 
-@pytest.mark.parametrize("value", [b"-16843010", b"-1431655766"])
+@pytest.mark.parametrize("value", [b"-16843010", b"-1431655766", b"-16843007"])
 def test_a_value_never_set_is_named_as_such(value):
     case = READING[0]
     written = case.expected.replace(b"Elementul", value + b" Elementul", 1)
