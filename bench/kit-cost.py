@@ -12,11 +12,12 @@
   reported apart, per case, as no plain loop does the same.
 - `--list`: the kit's start, less the interpreter's own (python3 -c pass).
   Target: at most 50 ms.
-Processor time counts every process, children included (os.times); each
+Processor time counts every process, children included (getrusage); each
 figure is the least of a few rounds, as a busy machine only adds. Prints the
 figures beside their targets; exits 1 when one is missed.
 """
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -40,12 +41,12 @@ def processor_time(command):
     children included, over ROUNDS runs."""
     took = []
     for _ in range(ROUNDS):
-        before = os.times()
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
-        after = os.times()
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
         if done.returncode not in (0, 1):  # the textbook program fails two cases of numbers past 32 bits
             sys.exit("%s failed (%d): %s" % (command[:3], done.returncode, done.stderr.decode()))
-        took.append(after.children_user + after.children_system - before.children_user - before.children_system)
+        took.append(after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)
     return min(took)
 
 

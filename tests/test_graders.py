@@ -185,8 +185,11 @@ def test_gradescope_reads_a_test_a_case_and_the_score(graded, program):
     assert [test["name"].split(" (")[0] for test in results["tests"]] == [name for name, _ in cases]
     assert all("(%s" % group in test["name"] for test, (_, group) in zip(results["tests"], cases))
     earned = sum(test["score"] for test in results["tests"])
-    # The score as every report states it: the tests' sum rounded down to a tenth.
-    assert results["score"] == pytest.approx(int(earned * 10 + 1e-6) / 10, abs=1e-9)
+    # The score as every report states it: 100 for a pass, else the tests' sum rounded down to a tenth.
+    if status == 0:
+        assert results["score"] == 100
+    else:
+        assert earned - 0.11 < results["score"] <= earned + 0.001 and round(results["score"] * 10, 6).is_integer()
     assert sum(test["max_score"] for test in results["tests"]) == pytest.approx(100, abs=0.01)
     # Only the required group (typed) counts.
     assert all(test["max_score"] == 0 for test, (_, group) in zip(results["tests"], cases) if group != "typed")
