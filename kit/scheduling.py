@@ -1,6 +1,5 @@
 # Scheduling: each program built, then its cases run, as many at once as
 # there are processors, Example first.
-import argparse
 import os
 import re
 import shutil
@@ -72,7 +71,7 @@ def tool(kind):
         " nor %s set" % variable if variable else "", kind))
 
 
-def build(source, kind, folder):
+def build(source, kind, folder, options):
     """Builds a source in `folder`: the command that runs it."""
     absolute = os.path.abspath(source)
     if kind == "Python":
@@ -87,9 +86,9 @@ def build(source, kind, folder):
         program = os.path.join(folder, executable_name("program"))
         command = tool(kind) + FLAGS[kind] + [PATTERN, "-o", program, absolute] + (["-lm"] if kind == "C" else [])
         run = [program]
-    done = compiled(command, folder)
+    done = compiled(command, folder, options)
     if done.returncode and PATTERN in command and PATTERN.encode() in done.stdout:
-        done = compiled([word for word in command if word != PATTERN], folder)  # an older compiler
+        done = compiled([word for word in command if word != PATTERN], folder, options)  # an older compiler
     if done.returncode:
         lines = done.stdout.decode("utf-8", "replace").splitlines() or ["the compiler said nothing"]
         said = next((line for line in lines if re.search(r"\berror\b", line)), lines[0])
@@ -98,13 +97,13 @@ def build(source, kind, folder):
     return run
 
 
-def compiled(command, folder):
+def compiled(command, folder, options):
     """A build's run, bounded as a case is, longer: a source can make a
     compiler run without end."""
-    bounds = argparse.Namespace(timeout=BUILD_TIME, memory=0)
     try:
         return subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                              cwd=folder, timeout=BUILD_TIME, **bounded(bounds))
+                              cwd=folder, timeout=BUILD_TIME,
+                              **bounded(options._replace(timeout=BUILD_TIME, memory=0)))
     except subprocess.TimeoutExpired:
         raise Unchecked("does not compile: the compiler still ran after %d s, and was stopped" % BUILD_TIME) from None
 
@@ -121,7 +120,7 @@ def prepare(programs, launcher, options, folder):
             kind = SOURCES[os.path.splitext(source)[1].lower()]
             where = os.path.join(folder, str(index))
             os.mkdir(where)
-            return build(source, kind, where)
+            return build(source, kind, where, options)
         except Unchecked as unchecked:
             return unchecked
 
