@@ -3,12 +3,13 @@ import errno
 import os
 import select
 import signal
+import struct
 import subprocess
 import threading
 import time
 
 from .running import FILE_SIZE, LINGER, LOOK, OVERRUN, SHOWN, WINDOWS, cpu_seconds, largest_file, listed_children
-from .running import reap, start, stop
+from .running import fcntl, reap, start, stop, termios
 
 
 class Run:
@@ -137,15 +138,18 @@ def piping(process, token, run, given, keep_open, expected_size):
 def wait_piped(process, token, run, source, deadline, feeding):
     """Waits for a program given its input through pipes to end: stopped at
     its time, or once it waits for more of an input left open (`source`)."""
+    idle = 0  # looks in a row that found it waiting for events, its input all read
     while True:
         left = deadline - time.monotonic()
         try:
             reap(process, run, max(0, min(LOOK if source else left, left)))
             return
         except subprocess.TimeoutExpired:
+            fed = not any(thread.is_alive() for thread in feeding)
+            idle = idle + 1 if fed and waiting_on_input(process.pid, source, process.stdin) else 0
             if time.monotonic() >= deadline:
                 run.timed_out = True
-            elif not any(thread.is_alive() for thread in feeding) and reading_from(process.pid, source):
+            elif fed and (reading_from(process.pid, source) or idle >= 2):
                 run.waits_after = True
             else:
                 continue
@@ -202,3 +206,32 @@ def reading_from(pid, source):
                 except (OSError, ValueError):
                     pass
     return False
+
+
+# System calls that wait for events on descriptors (epoll, poll, select), by
+# machine: Node waits there for its input, where others block in a read.
+EVENT_WAITS = {"x86_64": {7, 23, 232, 270, 271, 281, 441}, "aarch64": {22, 72, 73, 441}}
+
+
+def waiting_on_input(pid, source, stdin):
+    """Whether a program given an input left open has read all of it and
+    waits for events with that input as its standard input, nothing of it
+    running (Linux): as a read blocked on it, it waits for more."""
+    import platform
+    waits = EVENT_WAITS.get(platform.machine())
+    try:
+        if not waits or os.readlink("/proc/%d/fd/0" % pid) != source:
+            return False
+        unread = struct.unpack("i", fcntl.ioctl(stdin.fileno(), termios.FIONREAD, b"\0\0\0\0"))[0]
+        waiting = False
+        for task in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/stat" % (pid, task)) as f:
+                if f.read().rpartition(")")[2].split()[0] == "R":
+                    return False
+            with open("/proc/%d/task/%s/syscall" % (pid, task)) as f:
+                fields = f.read().split()
+            waiting |= bool(fields) and fields[0].isdigit() and int(fields[0]) in waits
+    except (OSError, ValueError, IndexError):
+        return False
+    listed = listed_children(pid)
+    return waiting and not unread and not (listed and listed[1])

@@ -307,6 +307,17 @@ def test_a_variable_never_set_gives_the_same_verdict_every_run_and_is_named(tmp_
     assert "a variable used before it is set" in said[0], said[0]
 
 
+@pytest.mark.skipif(not shutil.which("node"), reason="no node on PATH")
+def test_a_node_program_waiting_in_its_event_loop_for_more_input_is_seen_waiting(tmp_path):
+    """Node waits for input in epoll, not in a read: a program that reads
+    all of its input first is seen waiting for more of an input left open,
+    and stopped, not left to its time."""
+    status, output, _ = kit(tmp_path, "--timeout", "100", "--case", "LetterInGrid", fixture("reads_all_first.js"),
+                            timeout=60)
+    assert status == 1
+    assert "waited for more input after all of its bytes" in output and "timed out" not in output, output
+
+
 def test_the_textbook_c_solution_fails_only_the_numbers_past_32_bits(tmp_path):
     status, output, _ = kit(tmp_path, "--no-choices", "--require", "typed,reading", fixture("textbook.c"))
     assert status == 1
