@@ -219,12 +219,15 @@ def waiting_on_input(pid, source, stdin):
     running (Linux): as a read blocked on it, it waits for more."""
     import platform
     waits = EVENT_WAITS.get(platform.machine())
+    listed = listed_children(pid)
+    if not waits or not listed or listed[1]:  # a program alone, not one that started others
+        return False
     try:
-        if not waits or os.readlink("/proc/%d/fd/0" % pid) != source:
+        if os.readlink("/proc/%d/fd/0" % pid) != source:
             return False
         unread = struct.unpack("i", fcntl.ioctl(stdin.fileno(), termios.FIONREAD, b"\0\0\0\0"))[0]
         waiting = False
-        for task in os.listdir("/proc/%d/task" % pid):
+        for task in listed[0]:
             with open("/proc/%d/task/%s/stat" % (pid, task)) as f:
                 if f.read().rpartition(")")[2].split()[0] == "R":
                     return False
@@ -233,5 +236,4 @@ def waiting_on_input(pid, source, stdin):
             waiting |= bool(fields) and fields[0].isdigit() and int(fields[0]) in waits
     except (OSError, ValueError, IndexError):
         return False
-    listed = listed_children(pid)
-    return waiting and not unread and not (listed and listed[1])
+    return waiting and not unread

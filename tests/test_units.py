@@ -99,9 +99,10 @@ def test_the_exit_statuses_are_the_documented_numbers():
 
 
 def test_every_mark_a_verdict_gives_has_its_words_in_every_report():
-    verdicts = Verdicts([program("p", [TYPED[0].name, READING[0].name])], ["typed"])
+    choice = next(case for case in CASES if case.group == "choices")
+    verdicts = Verdicts([program("p", [TYPED[0].name, READING[0].name, choice.name])], ["typed"])
     marks = {verdicts.mark(result) for result in verdicts.programs[0].results}
-    assert {"passed", "failed", "advice", "differs"} <= marks | {"differs"} and marks <= set(MARKS)
+    assert marks == set(MARKS) == {"passed", "failed", "advice", "differs"}
 
 
 def rendered(verdicts, tmp_path):
