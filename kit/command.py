@@ -102,7 +102,7 @@ SETTINGS = (("programs", ()), ("launcher", ()), ("require", ("typed",)), ("point
             ("typed", False), ("no_choices", False), ("case", ()), ("timeout", 5.0), ("memory", 1024),
             ("terminal", False), ("junit", None), ("html", None), ("csv", None), ("feedback", None), ("hide", ()),
             ("vpl", False), ("gradescope", None), ("classroom", False), ("grades", (0.0, 10.0)), ("max_time", None),
-            ("note", None), ("list", False), ("began", 0.0))
+            ("note", None), ("list", False), ("began", 0.0), ("jobs", 1))
 
 
 class Settings(collections.namedtuple("Settings", [name for name, _ in SETTINGS],
@@ -141,7 +141,9 @@ def parse(arguments, cases, began=None):
         timeout=given.timeout, memory=given.memory, terminal=terminal_available(launcher), junit=given.junit,
         html=given.html, csv=given.csv, feedback=given.feedback, hide=hide, vpl=given.vpl,
         gradescope=given.gradescope, classroom=given.classroom, grades=grades, max_time=max_time, list=given.list,
-        began=time.monotonic() if began is None else began)
+        began=time.monotonic() if began is None else began,
+        # VPL's jail bounds the memory of all of a student's processes together: there, one case at a time.
+        jobs=1 if given.vpl else processors())
     timeout, note = fit_to_time(settings, len(chosen_cases(cases, settings)))
     return settings._replace(timeout=timeout, note=note)
 
@@ -208,11 +210,11 @@ def graders_given(parser, given):
 def fit_to_time(settings, count):
     """Each case's limit, so that `count` cases end within VPL's time for the
     whole run (a fifth of it and a second kept for the build): as many run
-    at once as there are processors, Example first. With it, a note when
+    at once as there are jobs, Example first. With it, a note when
     even half a second a case does not fit."""
     if not settings.max_time:
         return settings.timeout, None
-    rounds = 1 + math.ceil(max(count - 1, 0) / processors())
+    rounds = 1 + math.ceil(max(count - 1, 0) / settings.jobs)
     fitted = (0.8 * settings.max_time - 1) / rounds
     timeout = min(settings.timeout, max(fitted, 0.5))
     if fitted < 0.5:
@@ -264,7 +266,9 @@ def check(options, cases):
     try:
         commands = prepare(options.programs, options.launcher, options, builds.__enter__())
         with Shared(options.launcher):
-            outcome = check_all(commands, cases, options, Progress(len(commands) * len(cases), len(commands)))
+            for_grader = options.vpl or options.gradescope or options.classroom
+            outcome = check_all(commands, cases, options,
+                                Progress(len(commands) * len(cases), len(commands), shown=not for_grader))
     except KeyboardInterrupt:
         print("stopped before the end, with every program it had started", file=sys.stderr)
         return None

@@ -1,22 +1,77 @@
-# The feedback pages: a page per program, to hand back.
+# The feedback pages: a page per program, to hand back to its student.
 import os
 import time
 
 from .table import VERSION
-from .reports import escaped
-from .report_html import page_start, program_section
+from .texts import MARKS, STRAYS
+from .words import plural
+from .verdict import score_text
+from .reports import escaped, shown_case, slip_words, student_slips, upper_first
+from .report_html import REPORT_PROGRAM, REPORT_SECTION, case_article, page_start
+
+# The most case names a slip lists on a student's page.
+NAMES_SHOWN = 12
+
+
+def slip_part(verdicts, program, slip, hide, room):
+    """A slip on a student's page: its words, the cases it spoils, then the
+    first of them not hidden, turn by turn while `room` lasts."""
+    names = slip.names
+    listed = ", ".join(names[:NAMES_SHOWN]) + (", and %d more" % (len(names) - NAMES_SHOWN)
+                                                if len(names) > NAMES_SHOWN else "")
+    out = ['<p class="slip">%s</p>\n' % escaped(upper_first(slip_words(slip, hide))),
+           "<p>%s: %s.</p>\n" % (escaped(upper_first(plural(len(names), "case"))), escaped(listed))]
+    shown = shown_case(slip, hide)
+    if shown is not None:
+        index = program.results.index(shown)
+        for depth in ("full", "short", "brief"):
+            article = case_article(verdicts, 1, index, shown, depth, hide, alone=True)
+            if depth == "brief" or len(article) <= room:
+                break
+        out.append(article)
+    return out
 
 
 def feedback_page(verdicts, program, hide):
-    """A page to hand back to one program's student: its section alone,
-    inert as the class report, a hidden group's bytes left out."""
-    out = page_start("matrix-search: feedback on %s" % program.name)
-    out.append('<h1>matrix-search: feedback on %s</h1>\n' % escaped(program.name))
-    out.append("<p>Checked by matrix-search-check %s on %s. It passes when every case of the required groups (%s) "
-               "passes; the other groups are advice, and a differing choice fails no one.</p>\n" % (
-                   escaped(VERSION), time.strftime("%Y-%m-%d %H:%M"), escaped(verdicts.required_words())))
-    out += program_section(verdicts, 1, program, hide, alone=True)
-    out.append("</main>\n</body>\n</html>\n")
+    """A page to hand back to one student: the verdict and score first,
+    then what to fix first, the other slips that count, and advice folded
+    away; inert as the class report, a hidden group's bytes left out."""
+    passed = verdicts.verdict(program) == "passed"
+    # The student's own file or folder, not where the teacher keeps it.
+    name = os.path.basename(os.path.normpath(program.name)) or program.name
+    out = page_start("matrix-search: feedback on %s" % name)
+    out.append('<h1>matrix-search: feedback on %s</h1>\n' % escaped(name))
+    required = [result for result in program.results if verdicts.is_required(result.case)]
+    out.append('<section class="student alone" id="p1" aria-labelledby="p1-h">\n'
+               '<h2 id="p1-h" class="verdict %s">%s. Score: %s of 100.</h2>\n' % (
+                   "passed" if passed else "failed", MARKS["passed" if passed else "failed"].slip_head.capitalize(),
+                   score_text(verdicts.score(program))))
+    out.append("<p>%d of %s passed (required: %s).</p>\n" % (
+        sum(result.passed for result in required), plural(len(required), "required case"),
+        escaped(verdicts.required_words())))
+    if program.strays:
+        out.append("<p>%s.</p>\n" % upper_first(STRAYS % escaped(", ".join(program.strays))))
+    slips = student_slips(verdicts, program)
+    counting = [slip for slip in slips if slip.kind == "failed"]
+    advice = [slip for slip in slips if slip.kind == "advice"]
+    room = REPORT_PROGRAM
+    for number, slip in enumerate(counting):
+        out.append("<h3>%s</h3>\n" % ("Fix this first" if number == 0 else "Then this"))
+        part = slip_part(verdicts, program, slip, hide, room)
+        room -= sum(map(len, part))
+        out += part
+    if advice:
+        out.append('<details>\n<summary>Advice, which does not count toward the score: %s</summary>\n' % escaped(
+            plural(len(advice), "slip")))
+        for slip in advice:
+            part = slip_part(verdicts, program, slip, hide, min(room, REPORT_SECTION // 8))
+            room -= sum(map(len, part))
+            out += part
+        out.append("</details>\n")
+    out.append('<p class="cut">Checked by matrix-search-check %s on %s. A program passes when every case of the '
+               "required groups (%s) passes.</p>\n" % (escaped(VERSION), time.strftime("%Y-%m-%d %H:%M"),
+                                                       escaped(verdicts.required_words())))
+    out.append("</section>\n</main>\n</body>\n</html>\n")
     return "".join(out)
 
 

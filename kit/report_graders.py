@@ -7,7 +7,7 @@ from .table import VERSION
 from .texts import MARKS
 from .words import plural, visible
 from .verdict import score_text
-from .reports import shown_case, slip_words, told, upper_first, verdict_words
+from .reports import shown_case, slip_words, student_slips, told, upper_first, verdict_words
 from .report_terminal import HIDDEN_WORDS
 from .report_html import counts_words, typed_places, typed_written
 
@@ -118,21 +118,28 @@ def vpl_output(verdicts, program, hide, grades, note=None):
     if note:
         lines.append(note)
     lines.append("--|>")
-    for slip in verdicts.slips(program):
+    for slip in student_slips(verdicts, program):
         lines += vpl_slip(slip, hide)
     low, high = grades
     lines.append("Grade :=>>%s" % score_text(verdicts.grade(program, low, high)))
     return "\n".join(lines) + "\n"
 
 
-def slips_text(verdicts, program, hide):
-    """A program's verdict, score and slips, for a grader's summary."""
+def student_text(verdicts, program, hide):
+    """What a grader shows a student first: the verdict and score, the slip
+    to fix first with a case that shows it, then the other slips in words,
+    advice last and marked as not counting."""
     lines = ["matrix-search-check %s: %s, score %s of 100" % (VERSION, verdicts.verdict(program),
                                                             score_text(verdicts.score(program))),
              upper_first(verdict_words(verdicts, program)) + ".", counts_words(verdicts, program.results) + "."]
-    for slip in verdicts.slips(program):
-        lines += ["", "%s, %s: %s" % (MARKS[slip.kind].kind, plural(len(slip.results), "case"),
-                                      slip_words(slip, hide))]
+    slips = student_slips(verdicts, program)
+    chief = next((slip for slip in slips if slip.kind == "failed"), None)
+    for slip in slips:
+        lines += ["", "%s, %s: %s" % ("Fix this first" if slip is chief else MARKS[slip.kind].kind,
+                                      plural(len(slip.results), "case"), slip_words(slip, hide))]
+        shown = shown_case(slip, hide) if slip is chief else None
+        for heading, side in case_sides(shown) if shown else ():
+            lines += [heading + ":"] + ["    " + line for line in side]
     return "\n".join(lines)
 
 
@@ -149,13 +156,13 @@ def gradescope_test(verdicts, result, share, hide):
 
 
 def gradescope_results(verdicts, program, hide, seconds):
-    """results.json as Gradescope reads it: a test a case, each required
-    case with its share of 100, and the score."""
-    shares = {id(result): share for result, share in verdicts.shares(program)}
+    """results.json as Gradescope reads it: the verdict and what to fix first,
+    then a test a required case with its share of 100, failed ones first,
+    and the score; advice is told in words, as no test of its own."""
+    shares = sorted(verdicts.shares(program), key=lambda pair: pair[0].passed)
     return {"score": verdicts.score(program), "execution_time": round(seconds),
-            "output": slips_text(verdicts, program, hide), "output_format": "text",
-            "tests": [gradescope_test(verdicts, result, shares.get(id(result), 0.0), hide)
-                      for result in program.results]}
+            "output": student_text(verdicts, program, hide), "output_format": "text",
+            "tests": [gradescope_test(verdicts, result, share, hide) for result, share in shares]}
 
 
 def write_json(path, data):
@@ -171,17 +178,50 @@ def gradescope_fault(words, seconds):
             "output": "The checking kit could not grade this submission, and gives it no points: %s" % words}
 
 
+# GitHub Classroom's reporter takes the result in an environment variable,
+# and Linux takes at most 128 KiB in one: a result is kept within half that.
+CLASSROOM_SIZE = 64 * 1024
+
+
 def classroom_result(verdicts, program, hide):
-    """A grading step's result as GitHub Classroom's reporter reads it: a
-    test a required case, with its points; the reporter sums the scores."""
-    points, total = verdicts.whole_points(program)
+    """A grading step's result as GitHub Classroom's reporter (v1) reads it:
+    a test a required case, failed ones first. The reporter prints a test's
+    name and code alone, so the first test's code is the verdict, the score
+    and what to fix first. It records the sum of the tests' scores, out of
+    max_score, and shows no test's own: the score is held by one test (the
+    first passed), so that the sum is the kit's very number, out of 100."""
+    required = [result for result in program.results if verdicts.is_required(result.case)]
+    ordered = sorted(required, key=lambda result: result.passed)
+    carrier = next((result for result in ordered if result.passed), None)
     tests = [{"name": "%s (%s)" % (result.case.name, result.case.group), "status": "pass" if result.passed else "fail",
-              "score": worth if result.passed else 0, "max_score": worth,
-              "message": "" if result.passed else "\n".join(case_text(result, hide)),
-              "test_code": "", "filename": "", "line_no": 0,
-              "duration": round(1000 * result.run.seconds) if result.run else 0} for result, worth in points]
-    return {"version": 1, "status": "pass" if verdicts.verdict(program) == "passed" else "fail", "max_score": total,
-            "tests": tests}
+              "score": verdicts.score(program) if result is carrier else 0, "max_score": 0,
+              "message": "" if result.passed else "\n".join(case_text(result, hide)), "test_code": "",
+              "filename": "", "line_no": 0, "duration": round(1000 * result.run.seconds) if result.run else 0}
+             for result in ordered]
+    if tests:
+        tests[0]["test_code"] = student_text(verdicts, program, hide)
+    return fitted({"version": 1, "status": "pass" if verdicts.verdict(program) == "passed" else "fail",
+                   "max_score": 100, "tests": tests})
+
+
+def encoded_size(result):
+    return len(base64.b64encode(json.dumps(result).encode("utf-8")))
+
+
+def fitted(result):
+    """The result within CLASSROOM_SIZE, whatever a program wrote: the
+    tests' messages cut, then dropped, then the first test's code cut,
+    each saying so."""
+    cut = "\n... cut here: the result must fit in 64 KiB"
+    for limit in (2048, 256, 0):
+        if encoded_size(result) <= CLASSROOM_SIZE:
+            return result
+        for test in result["tests"]:
+            if len(test["message"]) > limit:
+                test["message"] = test["message"][:limit] + cut if limit else "cut: the result must fit in 64 KiB"
+    if result["tests"] and encoded_size(result) > CLASSROOM_SIZE:
+        result["tests"][0]["test_code"] = result["tests"][0]["test_code"][:8192] + cut
+    return result
 
 
 def classroom_fault(words):

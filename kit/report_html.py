@@ -9,7 +9,7 @@ from .table import GROUPS, VERSION
 from .texts import MARKS, STRAYS
 from .words import parting, visible
 from .verdict import score_text, slip_kind
-from .reports import escaped, group_words, slip_words, told, upper_first, verdict_words
+from .reports import escaped, group_words, told, upper_first, verdict_words
 from .report_terminal import HIDDEN_WORDS
 
 
@@ -27,6 +27,11 @@ REPORT_BRIEF = 400
 REPORT_STYLE = """
 :root { color-scheme: light; color: #1a1a1a; background: #fff; font-family: system-ui, sans-serif; }
 body { margin: 1rem; }
+h1, h2, h3, p { overflow-wrap: anywhere; }
+h2.verdict { padding: .3rem .6rem; }
+h2.verdict.passed { background: #dcf2dc; color: #0b4f0b; }
+h2.verdict.failed { background: #fbd3d3; color: #7a0000; }
+summary { font-weight: bold; margin: 1rem 0 .5rem; }
 .vh { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%); white-space: nowrap; }
 .scroll { overflow-x: auto; }
 .legend span { margin-right: 1rem; }
@@ -376,11 +381,11 @@ def counts_words(verdicts, results):
     return "; ".join(group_words(verdicts, group, results) for group in GROUPS if sum(counts[group].values()))
 
 
-def program_section(verdicts, number, program, hide=(), alone=False):
-    """A program's own section: it prints on pages of its own, to hand back;
-    `alone`, the one section of a page, with the slips in words first."""
-    out = ['<section class="student%s" id="p%d" aria-labelledby="p%d-h">\n<h2 id="p%d-h">%s</h2>\n'
-           % (" alone" if alone else "", number, number, number, escaped(program.name)),
+def program_section(verdicts, number, program):
+    """A program's own section in the class report: it prints on pages of
+    its own."""
+    out = ['<section class="student" id="p%d" aria-labelledby="p%d-h">\n<h2 id="p%d-h">%s</h2>\n'
+           % (number, number, number, escaped(program.name)),
            "<p>Verdict: %s. Score: %s of 100.</p>\n" % (escaped(verdict_words(verdicts, program)),
                                                         score_text(verdicts.score(program))),
            "<p>%s.</p>\n" % escaped(counts_words(verdicts, program.results))]
@@ -388,24 +393,9 @@ def program_section(verdicts, number, program, hide=(), alone=False):
         out.append("<p>%s.</p>\n" % upper_first(STRAYS % escaped(", ".join(program.strays))))
     passed = [result.case.name for result in program.results if result.passed]
     out.append("<p>Passed (%d): %s.</p>\n" % (len(passed), escaped(", ".join(passed)) or "none"))
-    if alone:
-        out.extend(slips_list(verdicts, program, hide))
-    out.extend(program_cases(verdicts, number, program.results, hide, alone))
+    out.extend(program_cases(verdicts, number, program.results))
     out.append("</section>\n")
     return out
-
-
-def slips_list(verdicts, program, hide):
-    """A program's slips in words, each with how many of its cases it spoils."""
-    slips = verdicts.slips(program)
-    if not slips:
-        return []
-    # A table, not a list: a list's markers are a font the page's policy blocks.
-    return ['<h3>The slips</h3>\n<table class="why">\n<thead><tr><th scope="col">Slip</th><th scope="col">Cases</th>'
-            '<th scope="col">How it counts</th></tr></thead>\n<tbody>\n'] + [
-        "<tr><td>%s</td><td>%d</td><td>%s</td></tr>\n" % (
-            escaped(slip_words(slip, hide)), len(slip.results), upper_first(MARKS[slip.kind].head))
-        for slip in slips] + ["</tbody>\n</table>\n"]
 
 
 def class_report(verdicts):

@@ -112,10 +112,11 @@ def report_terminal(verdicts, out, hide=()):
 
 class Progress:
     """How far a long check is, on one line of standard error that rewrites
-    itself: at a terminal only, never in a log or under CI."""
+    itself: at a terminal only, never in a log or under CI, nor for a grader
+    (VPL runs the kit at a terminal and reads a line's start)."""
 
-    def __init__(self, cases, programs):
-        self.shown = sys.stderr.isatty() and not os.environ.get("CI")
+    def __init__(self, cases, programs, shown=True):
+        self.shown = shown and sys.stderr.isatty() and not os.environ.get("CI")
         self.cases, self.programs = cases, programs
         self.cases_done = self.programs_done = 0
         self.began = time.monotonic()

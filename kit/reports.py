@@ -1,16 +1,35 @@
 # What the reports share: a case and a slip told as a student may read them.
 import html
+import re
 
 from .words import plural, visible
+
+SAID_NUMBER = re.compile(r"-?\d+")
+
+
+def number_kind(text):
+    """A hidden number named by its kind alone."""
+    value = int(text)
+    if not -2 ** 63 <= value < 2 ** 63:
+        return "[a number past 64 bits]"
+    if not -2 ** 31 <= value < 2 ** 31:
+        return "[a number past 32 bits]"
+    return "[a negative number]" if value < 0 else "[a number]"
 
 
 def told(result, hide):
     """A case's slip as a student may read it: in a hidden group, the lines
     of its input that the program quoted back (an error's words) left out,
-    even one cut short where the slip ends."""
+    even one cut short where the slip ends, and its numbers (a number read
+    back, or what it became) named by their kind."""
     said = result.slip or ""
     if result.case.group not in hide:
         return said
+    # Digits alone name no case: every case's sizes are one digit.
+    secret = {number.lstrip(b"-").decode() for side in (result.case.given, result.case.expected)
+              for number in re.findall(rb"-?\d+", side) if len(number.lstrip(b"-")) > 1}
+    said = SAID_NUMBER.sub(lambda found: number_kind(found.group()) if found.group().lstrip("-") in secret
+                      else found.group(), said)
     for line in result.case.given.split(b"\n"):
         # As bytes, as the kit shows them, and as Python's errors quote them.
         forms = {form for text in (line, line.strip()) for form in (
@@ -31,6 +50,13 @@ def shown_case(slip, hide):
 def slip_words(slip, hide=()):
     """A slip's words, as its first case not hidden says them."""
     return told(shown_case(slip, hide) or slip.results[0], hide)
+
+
+def student_slips(verdicts, program):
+    """What a student is told of: the slips that count, then advice; a
+    choice that differs from matrix-search's own fails no one, and is left
+    to the teacher's report."""
+    return [slip for slip in verdicts.slips(program) if slip.kind != "differs"]
 
 
 def group_words(verdicts, group, results):

@@ -90,7 +90,8 @@ def build(source, kind, folder, options):
     if done.returncode and PATTERN in command and PATTERN.encode() in done.stdout:
         done = compiled([word for word in command if word != PATTERN], folder, options)  # an older compiler
     if done.returncode:
-        lines = done.stdout.decode("utf-8", "replace").splitlines() or ["the compiler said nothing"]
+        lines = unplaced(done.stdout, absolute).decode("utf-8", "replace").splitlines() or [
+            "the compiler said nothing"]
         said = next((line for line in lines if re.search(r"\berror\b", line)), lines[0])
         raise Unchecked("does not compile: %s" % said.strip()[:160], ["the compiler's first lines:"] + [
             line[:160] for line in lines[:12]] + (["..."] if len(lines) > 12 else []))
@@ -162,7 +163,20 @@ def run_case(command, case, options):
         else:
             run = run_piped(command, case.given, bool(case.left_open), options, len(case.expected), folder)
             run.through_pipes = case.group == "typed"
+    # A traceback (on standard error, or on the screen at a terminal) names
+    # the student's own file, not the folders it was handed in from.
+    for side in ("written", "error"):
+        kept = unplaced(bytes(getattr(run, side)), command[-1])
+        setattr(run, side + "_size", getattr(run, side + "_size") - len(getattr(run, side)) + len(kept))
+        setattr(run, side, kept)
     return judge(case, run, options)
+
+
+def unplaced(data, path):
+    """Bytes with the folder of a program's file left out where they name it."""
+    if not os.path.isabs(path):
+        return data
+    return data.replace(os.fsencode(os.path.dirname(path) + os.sep), b"")
 
 
 def processors():
@@ -175,7 +189,7 @@ def processors():
 def check_all(commands, cases, options, progress):
     """Every case of every program that can be checked; a program that
     cannot fails each case with the reason. As many cases at once as there
-    are processors, so that a case's time is the program's own. `progress`
+    are jobs (a processor each), so that a case's time is the program's own. `progress`
     is told of each case done, and closed at the end."""
     import concurrent.futures
     results = [dict() for _ in commands]
@@ -186,7 +200,7 @@ def check_all(commands, cases, options, progress):
                 results[p][case.name].details = list(command.details)
             progress.done(len(cases), finished=True)
     runnable = [p for p, command in enumerate(commands) if not isinstance(command, Unchecked)]
-    with concurrent.futures.ThreadPoolExecutor(processors()) as pool:
+    with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
         try:
             run_gated(pool, commands, runnable, cases, options, results, progress)
         except KeyboardInterrupt:

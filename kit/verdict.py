@@ -184,17 +184,6 @@ class Verdicts:
         return [(result, 100.0 * points[group] / len(members) / total)
                 for group, members in scored.items() for result in members] if total else []
 
-    def whole_points(self, program):
-        """Each required case with its points as a whole number, each group's
-        points shared as evenly as whole numbers allow (its first cases take
-        what is left over), and the points of them all."""
-        points, scored = self.group_points(program.results)
-        whole = []
-        for group, members in scored.items():
-            each, left = divmod(points[group], len(members))
-            whole += [(result, each + (index < left)) for index, result in enumerate(members)]
-        return whole, sum(points.values())
-
     def score(self, program):
         """From 0 to 100, as every report and grader states it: the shares of
         the required cases it passed, rounded down to a tenth; 100 only when

@@ -8,6 +8,7 @@ decoded and summed as its reporter does, --hide and the feedback pages.
 """
 import base64
 import json
+import math
 import os
 import re
 import shutil
@@ -56,9 +57,11 @@ def vpl_grade(text):
 
 def vpl_comments(text):
     """The comments VPL takes: `Comment :=>>` lines and blocks from a line
-    `<|--` to a line `--|>`, as find_proposedcomment reads them."""
-    start = re.compile(r"^[ \t]*(Comment :=>>(.*)|<\|--)[ \t]*$", re.M)
-    end = re.compile(r"^[ \t]*--\|>[ \t]*$", re.M)
+    `<|--` to a line `--|>`, as find_proposedcomment reads them (its lines
+    may end in CR LF, as a terminal ends them)."""
+    crlf = "\r\n" in text
+    start = re.compile(r"^[ \t]*(Comment :=>>([^\r\n]*)|<\|--)[ \t]*%s$" % ("\r?" if crlf else ""), re.M)
+    end = re.compile(r"^[ \t]*--\|>[ \t]*%s$" % ("\r?" if crlf else ""), re.M)
     comments, offset = "", 0
     while True:
         found = start.search(text, offset)
@@ -68,7 +71,7 @@ def vpl_comments(text):
             begin = found.end() + 1
             closed = end.search(text, begin)
             assert closed, "a comment block that never ends"
-            comments += text[begin:closed.start()]
+            comments += text[begin:closed.start()].replace("\r\n", "\n") if crlf else text[begin:closed.start()]
             offset = closed.end() + 1
         else:
             comments += found.group(2) + "\n"
@@ -178,12 +181,14 @@ def graded(tmp_path_factory):
 
 
 @pytest.mark.parametrize("program", [RIGHT, LINE_BASED, FROM_ZERO])
-def test_gradescope_reads_a_test_a_case_and_the_score(graded, program):
+def test_gradescope_reads_the_verdict_first_then_a_test_a_required_case(graded, program):
     status, _, results, _, _ = graded(program)
     check_gradescope(results)
-    cases = listed(KIT)
-    assert [test["name"].split(" (")[0] for test in results["tests"]] == [name for name, _ in cases]
-    assert all("(%s" % group in test["name"] for test, (_, group) in zip(results["tests"], cases))
+    required = [name for name, group in listed(KIT) if group == "typed"]
+    # Only the required group (typed) is tests, failed ones first: advice is told in words alone.
+    assert sorted(test["name"] for test in results["tests"]) == sorted("%s (typed)" % name for name in required)
+    statuses = [test["status"] for test in results["tests"]]
+    assert statuses == sorted(statuses, key=lambda said: said == "passed")
     earned = sum(test["score"] for test in results["tests"])
     # The score as every report states it: 100 for a pass, else the tests' sum rounded down to a tenth.
     if status == 0:
@@ -191,16 +196,19 @@ def test_gradescope_reads_a_test_a_case_and_the_score(graded, program):
     else:
         assert earned - 0.11 < results["score"] <= earned + 0.001 and round(results["score"] * 10, 6).is_integer()
     assert sum(test["max_score"] for test in results["tests"]) == pytest.approx(100, abs=0.01)
-    # Only the required group (typed) counts.
-    assert all(test["max_score"] == 0 for test, (_, group) in zip(results["tests"], cases) if group != "typed")
     for test in results["tests"]:
         assert (test["status"] == "passed") == (test["output"] == "passed")
+    assert results["output"].startswith("matrix-search-check")
     if program == FROM_ZERO:
         assert status == 1 and results["score"] < 100
         failed = next(test for test in results["tests"] if test["name"] == "TypedExample (typed)")
         assert "columns counted from 0" in failed["output"] and "Written, each answer typed" in failed["output"]
+        # What to fix first leads, with a case that shows it.
+        assert "\n\nFix this first, " in results["output"] and "Expected, each answer typed" in results["output"]
     else:
         assert status == 0 and results["score"] == 100
+    if program == LINE_BASED:
+        assert "Failed, in a group not required (advice), " in results["output"]
 
 
 def running_with(mark):
@@ -293,23 +301,37 @@ def reporter_points(result):
 @pytest.mark.parametrize("program, options", [
     (RIGHT, ()), (LINE_BASED, ()), (FROM_ZERO, ()), (LINE_BASED, ("--points", "typed=60,reading=40")),
 ], ids=["right", "line-based", "columns from 0", "points given"])
-def test_classroom_gets_a_result_its_reporter_totals(graded, program, options):
+def test_classroom_records_the_kits_score_and_leads_with_the_verdict(graded, program, options):
     status, _, results, text, _ = graded(program, *options)
     assert text.startswith("earlier=1\n"), "the step's other outputs were not kept"
     result = classroom_result(text)
     assert result["version"] == 1 and result["status"] == ("pass" if status == 0 else "fail")
     for test in result["tests"]:
         assert isinstance(test["name"], str) and test["status"] in ("pass", "fail")
-        assert isinstance(test["score"], int) and 0 <= test["score"] <= test["max_score"]
         assert isinstance(test["message"], str) and test["line_no"] == 0
     total, most, table = reporter_points(result)
-    if options:
-        assert most == 100 and abs(total - results["score"]) <= 1
-        return
-    # A point a required case: the sum and the table agree.
-    assert most == len(result["tests"]) == sum(group == "typed" for _, group in listed(KIT))
-    assert total == table
-    assert (total == most) == (program != FROM_ZERO)
+    # What Classroom records is the kit's own score, out of 100, to the tenth.
+    assert (total, most) == (results["score"], 100)
+    assert (total == most) == (status == 0)
+    # The reporter prints a test's name and code alone: the first says the verdict, then the slip to fix first.
+    first = result["tests"][0]
+    assert first["test_code"].startswith("matrix-search-check") and "score %s of 100" % (
+        "100" if total == 100 else total) in first["test_code"]
+    assert (first["status"] == "fail") == (status != 0)
+    if status:
+        assert "\n\nFix this first, " in first["test_code"] and "Expected" in first["test_code"]
+    if not options:
+        # A point a required case: the reporter's log, which counts the tests passed, says the same number
+        # to its two decimals, where the kit's is cut to a tenth.
+        assert math.floor(round(table, 2) * 10) / 10 == total
+
+
+def test_classroom_result_fits_an_environment_variable_whatever_a_program_writes(graded):
+    _, _, _, text, _ = graded("long_banner.py", "--require", "typed,reading")
+    encoded = text.split("result=", 1)[1].split("\n", 1)[0]
+    assert len(encoded) <= 64 * 1024
+    result = classroom_result(text)
+    assert result["tests"][0]["test_code"].startswith("matrix-search-check")
 
 
 # ---- --hide: what a student sees holds no input of a hidden group.
@@ -329,29 +351,46 @@ def inputs_of(group):
     return found
 
 
+def numbers_of(group):
+    """The numbers of two digits or more, with their signs, in a group's
+    inputs and expected outputs that no case of another group (the typed
+    ones made from them among them) holds."""
+    def numbers(cases):
+        return {number.decode() for case in cases for side in (case.given, case.expected)
+                for number in re.findall(rb"[-+]?\d+", side) if len(number.lstrip(b"-+")) > 1}
+    cases = load_kit(KIT).load_table()
+    return numbers(case for case in cases if case.group == group) - numbers(
+        case for case in cases if case.group != group)
+
+
 def seen_by_students(graded, program, *options):
     """Every text a student reads: the terminal (a Classroom step's log),
     Gradescope's outputs, Classroom's messages and the feedback page."""
     status, output, results, text, feedback = graded(program, *options)
     said = [output, results["output"]] + [test["output"] for test in results["tests"]]
-    said += [test["message"] for test in classroom_result(text)["tests"]]
+    said += [test[part] for test in classroom_result(text)["tests"] for part in ("name", "message", "test_code")]
     said += [page.read_text() for page in feedback.iterdir()]
     return "\n".join(said), results
 
 
-@pytest.mark.parametrize("program", [LINE_BASED, FROM_ZERO])
-def test_hide_keeps_a_groups_input_out_of_what_students_see(graded, tmp_path, program):
+@pytest.mark.parametrize("program, options", [
+    (LINE_BASED, ("--require", "typed,reading")), ("textbook.c", ()),
+    ("textbook.c", ("--require", "typed,reading"))])
+def test_hide_keeps_a_groups_input_out_of_what_students_see(graded, tmp_path, program, options):
     hidden = inputs_of("reading")
-    said, _ = seen_by_students(graded, program)
-    assert any(line in said for line in hidden), "the check would find nothing"
-    said, results = seen_by_students(graded, program, "--hide", "reading")
-    status, vpl, _ = kit(tmp_path, "--vpl", "--hide", "reading", fixture(program))
+    numbers = numbers_of("reading")
+    said, _ = seen_by_students(graded, program, *options)
+    found = re.findall(r"[-+]?\d+", said)
+    assert any(line in said for line in hidden) or numbers.intersection(found), "the check would find nothing"
+    said, results = seen_by_students(graded, program, "--hide", "reading", *options)
+    status, vpl, _ = kit(tmp_path, "--vpl", "--hide", "reading", *options, fixture(program))
     said += vpl
     assert [line for line in hidden if line in said] == []
-    # The cases' names, their verdicts and the slips' words stay.
+    assert sorted(numbers.intersection(re.findall(r"[-+]?\d+", said))) == []
+    # The required cases' names, their verdicts and the slips' words stay.
     reading = [test for test in results["tests"] if "(reading" in test["name"]]
-    assert len(reading) == sum(group == "reading" for _, group in listed(KIT))
-    assert any(test["status"] == "failed" and "not shown" in test["output"] for test in reading)
+    assert len(reading) == (sum(group == "reading" for _, group in listed(KIT)) if options else 0)
+    assert not options or any(test["status"] == "failed" and "not shown" in test["output"] for test in reading)
 
 
 # ---- --feedback: a page per program, that program's alone.
@@ -376,7 +415,8 @@ class Page(HTMLParser):
             self.policy = attrs["content"]
         if tag == "section":
             self.sections.append(attrs.get("class"))
-        if tag in ("h1", "h2"):
+        self.classes = getattr(self, "classes", []) + (attrs.get("class") or "").split()
+        if tag in ("h1", "h2", "h3"):
             self.heading = tag
             self.headings.setdefault(tag, []).append("")
 
@@ -405,19 +445,38 @@ def test_feedback_writes_a_page_per_program_naming_it_alone(tmp_path):
         "ana", "ion", fixture(FROM_ZERO)]
     pages = {page.name: Page(page.read_text(encoding="utf-8")) for page in (tmp_path / "pages").iterdir()}
     assert sorted(pages) == ["ana.html", "columns_from_zero.html", "ion.html"]
-    names = {"ana.html": "ana", "ion.html": "ion", "columns_from_zero.html": fixture(FROM_ZERO)}
+    names = {"ana.html": "ana", "ion.html": "ion", "columns_from_zero.html": FROM_ZERO}
     for page_name, page in pages.items():
         assert page.sections == ["student alone"]
-        assert page.headings == {"h1": ["matrix-search: feedback on " + names[page_name]], "h2": [names[page_name]]}
+        assert page.headings["h1"] == ["matrix-search: feedback on " + names[page_name]]
         others = [name for other, name in names.items() if other != page_name]
         assert not [name for name in others if re.search(r"(?<![\w/.-])%s(?![\w/.-])" % re.escape(name), page.text)]
         # Inert, as the class report: its own style alone, nothing run, nothing fetched, nothing to go back to.
         assert "default-src 'none'" in page.policy and "script" not in page.tags and "style" not in page.attributes
         assert not [name for name in page.attributes if name.startswith("on")] and "href" not in page.attributes
-    assert "Verdict: passed (required: typed). Score: 100 of 100." in pages["ana.html"].text
-    wrong = pages["columns_from_zero.html"].text
-    assert re.search(r"Verdict: failed \(required: typed; .*\)\. Score: [\d.]+ of 100\.", wrong)
-    assert "The slips" in wrong and "columns counted from 0" in wrong and "Expected (" in wrong
+    # The verdict and the score lead; a pass shows nothing failed, nothing red; advice is folded away.
+    for name in ("ana.html", "ion.html"):
+        assert pages[name].headings["h2"] == ["Passed. Score: 100 of 100."]
+        assert "failed" not in pages[name].classes
+        assert all("not required" in heading for heading in pages[name].headings.get("h3", []))
+    assert "details" not in pages["ana.html"].tags
+    assert "details" in pages["ion.html"].tags and "does not count" in pages["ion.html"].text
+    wrong = pages["columns_from_zero.html"]
+    assert re.fullmatch(r"Failed\. Score: [\d.]+ of 100\.", wrong.headings["h2"][0])
+    assert wrong.headings["h3"][0] == "Fix this first"
+    assert "columns counted from 0" in wrong.text and "Expected (" in wrong.text
+    # The choices that differ from matrix-search's own are the teacher's to weigh, not the student's.
+    assert "differs" not in wrong.classes and "matrix-search's own choice" not in wrong.text
+
+
+def test_a_traceback_names_the_students_file_and_no_folder_of_the_teachers(tmp_path):
+    results = tmp_path / "results.json"
+    status, output, _ = kit(tmp_path, "--feedback", str(tmp_path / "pages"), "--gradescope", str(results),
+                            fixture("crashes.py"))
+    said = [output, results.read_text(), (tmp_path / "pages" / "crashes.html").read_text()]
+    assert status == 1 and all('File "crashes.py", line 4' in text for text in said)
+    # The terminal is the teacher's, and names the program as the teacher did.
+    assert not [text for text in said[1:] if str(FIXTURES) in text]
 
 
 # ---- docs/teachers.md's set-ups, run as written, each grader's service played here.
@@ -440,9 +499,33 @@ def with_kit(folder):
         shutil.copy(KIT.parent / "dialogues.json", folder / "dialogues.json")
 
 
-def vpl_as_written(tmp_path):
-    """VPL's jail: the execution files, the submission, vpl_environment.sh;
-    vpl_evaluate.sh, then vpl_execution, whose output VPL reads."""
+def at_a_terminal(command, folder, environment):
+    """What a command writes at a pseudo-terminal, standard output and
+    error together, as VPL's jail runs vpl_execution (forkpty)."""
+    import pty
+    pid, terminal = pty.fork()
+    if pid == 0:
+        os.chdir(folder)
+        os.execve(command, [command], environment)
+    written = []
+    while True:
+        try:
+            data = os.read(terminal, 65536)
+        except OSError:  # EIO: the terminal's other end closed
+            break
+        if not data:
+            break
+        written.append(data)
+    os.waitpid(pid, 0)
+    os.close(terminal)
+    return b"".join(written).decode()
+
+
+def vpl_jail(tmp_path, keep=True):
+    """VPL's jail as the guide sets it up: the execution files, the
+    submission, vpl_environment.sh; vpl_evaluate.sh; every execution file not
+    in the guide's keep-list deleted; vpl_execution run at a terminal, with
+    no CI variable: what it writes."""
     jail = tmp_path / "jail"
     jail.mkdir()
     with_kit(jail)
@@ -452,29 +535,61 @@ def vpl_as_written(tmp_path):
                                              % FROM_ZERO)
     (jail / "vpl_evaluate.sh").write_text(guide_block("#!/bin/bash\n# vpl_evaluate.sh"))
     subprocess.run(["bash", "vpl_evaluate.sh"], cwd=jail, check=True, timeout=30)
-    output = subprocess.run(["./vpl_execution"], cwd=jail, capture_output=True, timeout=240,
-                            env={name: value for name, value in os.environ.items() if not name.startswith("VPL_")})
-    blocks = vpl_blocks(vpl_comments(output.stdout.decode()))
+    kept = re.search(r'"Files to keep when\s+running",\s+tick `([^`]+)`', GUIDE).group(1).replace("<version>", "test")
+    for name in ("matrix-search-check-test.py", "dialogues.json", "vpl_evaluate.sh"):
+        if (jail / name).exists() and not (keep and name in (kept, "dialogues.json")):
+            (jail / name).unlink()
+    environment = {name: value for name, value in os.environ.items() if not name.startswith("VPL_") and name != "CI"}
+    return at_a_terminal(str(jail / "vpl_execution"), jail, environment)
+
+
+def vpl_as_written(tmp_path):
+    """The guide's VPL set-up grades: at VPL's terminal, nothing but whole
+    lines, the verdict's comment first, the grade."""
+    output = vpl_jail(tmp_path)
+    # Nothing rewrites a line: no CR but the terminal's before LF, no other control byte.
+    assert not re.search(r"[\x00-\x08\x0b-\x1f\x7f]", output.replace("\r\n", "\n")), repr(output[:300])
+    blocks = vpl_blocks(vpl_comments(output))
+    assert re.match(r"matrix-search-check [\d.]+: failed, score", blocks[0]["title"])
     score = float(re.search(r"score ([\d.]+) of 100", blocks[0]["title"]).group(1))
     assert 0 < score < 100
-    assert float(vpl_grade(output.stdout.decode())) == pytest.approx(1 + 3 * score / 100, abs=0.01)
-    assert any("columns counted from 0" in block["title"] for block in blocks)
+    assert float(vpl_grade(output)) == pytest.approx(1 + 3 * score / 100, abs=0.01)
+    assert "columns counted from 0" in blocks[1]["title"]
+
+
+def test_vpl_with_the_kit_not_kept_tells_the_student_to_tell_the_teacher(tmp_path):
+    output = vpl_jail(tmp_path, keep=False)
+    blocks = vpl_blocks(vpl_comments(output))
+    assert len(blocks) == 1 and "not graded: the checking kit" in blocks[0]["title"], output
+    assert "Files to keep when running" in blocks[0]["text"][0] and vpl_grade(output) == ""
 
 
 def gradescope_as_written(tmp_path):
-    """Gradescope's /autograder: the zip in source/, the submission in
-    submission/, run_autograder run, results/results.json read."""
-    root = tmp_path / "autograder"
+    """The zip made as the guide says, from files an editor wrote (not
+    executable); then Gradescope's /autograder: the zip in source/ (each
+    file's mode as the zip holds it), run_autograder copied up and run as a
+    program, the submission in submission/, results/results.json read."""
+    root, teacher = tmp_path / "autograder", tmp_path / "teacher"
     for folder in ("source", "submission", "results"):
         (root / folder).mkdir(parents=True)
-    with_kit(root / "source")
+    teacher.mkdir()
+    with_kit(teacher)
+    (teacher / "setup.sh").write_text(guide_block("#!/usr/bin/env bash\n# setup.sh"))
+    (teacher / "run_autograder").write_text(
+        guide_block("#!/usr/bin/env bash\n# run_autograder").replace("/autograder", str(root)))
+    subprocess.run(["bash", "-e", "-c", guide_block("chmod +x")], cwd=teacher, check=True, timeout=60)
+    import zipfile
+    with zipfile.ZipFile(teacher / "autograder.zip") as packed:
+        for member in packed.infolist():
+            packed.extract(member, root / "source")
+            os.chmod(root / "source" / member.filename, member.external_attr >> 16 & 0o777)
+    shutil.copy2(root / "source" / "run_autograder", root / "run_autograder")
     shutil.copy(FIXTURES / LINE_BASED, root / "submission" / LINE_BASED)
-    script = guide_block("#!/usr/bin/env bash\n# run_autograder").replace("/autograder", str(root))
-    (root / "run_autograder").write_text(script)
-    subprocess.run(["bash", str(root / "run_autograder")], cwd=root, capture_output=True, timeout=240)
+    subprocess.run([str(root / "run_autograder")], cwd=root, capture_output=True, timeout=240)
     results = json.loads((root / "results" / "results.json").read_text())
     check_gradescope(results)
     assert results["score"] == 100 and results["output"].startswith("matrix-search-check")
+    assert all(test["status"] == "passed" for test in results["tests"])
 
 
 def classroom_as_written(tmp_path):

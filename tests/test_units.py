@@ -74,15 +74,6 @@ def test_a_grade_is_the_maximum_only_for_a_program_that_passed():
     assert passed.grade(passed.programs[0], 2, 10) == 10
 
 
-def test_whole_points_share_each_groups_points_as_evenly_as_whole_numbers_allow():
-    verdicts = Verdicts([program("p")], ["typed", "reading"], points={"typed": 60, "reading": 40})
-    points, total = verdicts.whole_points(verdicts.programs[0])
-    assert total == 100
-    for group, share in (("typed", 60), ("reading", 40)):
-        worth = [each for result, each in points if result.case.group == group]
-        assert sum(worth) == share and max(worth) - min(worth) <= 1
-
-
 def test_the_tally_names_each_slip_once_with_the_programs_it_fails_most_first():
     first = TYPED[0].name
     verdicts = Verdicts([program("a", [first]), program("b", [first]), program("c"),
@@ -134,7 +125,12 @@ def test_every_report_states_the_one_verdicts_numbers(tmp_path):
     assert "failed, score 99.9 of 100" in said["vpl"] and said["vpl"].endswith("Grade :=>>9.99\n")
     assert said["gradescope"]["score"] == 99.9
     assert "failed, score 99.9 of 100" in said["gradescope"]["output"]
-    assert said["classroom"]["status"] == "fail"
+    assert said["classroom"]["status"] == "fail" and said["classroom"]["max_score"] == 100
+    # The reporter's "Points" is its tests' scores summed, in that order, as JavaScript adds.
+    total = 0
+    for test in said["classroom"]["tests"]:
+        total += test["score"]
+    assert total == 99.9 and "failed, score 99.9 of 100" in said["classroom"]["tests"][0]["test_code"]
     assert "Score: 99.9 of 100" in said["feedback"]
     failures = {suite.get("name"): int(suite.get("failures")) for suite in ET.fromstring(said["junit"])}
     assert failures == {"ana: typed": 0, "ana: reading": 0, "ana: choices": 0,

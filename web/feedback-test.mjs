@@ -1,6 +1,7 @@
 // A feedback page of the kit's (--feedback), the one section a student gets
-// back, in a real browser, opened from disk: that program alone, a hidden
-// group's cases in words alone, nothing run or fetched, axe-core, and print.
+// back, in a real browser, opened from disk: that program alone, its verdict
+// first, a hidden group's cases in words alone, nothing run or fetched, a
+// phone's width, axe-core, and print.
 //   node feedback-test.mjs chromium|firefox-esr|webkit BROWSER PAGE SCREENSHOT [MINIBROWSER]
 // PAGE is made by the kit on kit-fixtures' columns_from_zero.py with --hide
 // reading. For webkit, BROWSER is WebKitWebDriver and MINIBROWSER WebKitGTK's
@@ -28,26 +29,35 @@ after(async () => {
 // A new tab with the page, inert (browsers.mjs).
 const open = (t) => openInert(browser, url, t, { devtools });
 
-test('one program alone: its verdict and score, its slips, its failed cases; a hidden case in words', async (t) => {
+test('one program alone: its verdict and score first, then what to fix first, turn by turn', async (t) => {
   const tab = await open(t);
   const seen = await tab.evaluate(() => ({
     sections: document.querySelectorAll('section').length,
     heading: document.querySelector('h1').textContent,
+    first: document.querySelector('main h2').textContent,
+    fix: document.querySelector('main h3').textContent,
     text: document.querySelector('main').textContent,
     links: document.links.length,
     scripts: document.scripts.length,
     hidden: [...document.querySelectorAll('article.case')]
       .filter((article) => article.querySelector('h3').textContent.includes('(reading)'))
-      .map((article) => ({ pre: article.querySelectorAll('pre').length, text: article.textContent })),
+      .map((article) => article.querySelectorAll('pre').length),
   }));
   assert.equal(seen.sections, 1);
-  assert.match(seen.heading, /columns_from_zero\.py$/);
-  assert.match(seen.text, /Verdict: failed .* Score: [\d.]+ of 100\./);
+  assert.match(seen.heading, /feedback on columns_from_zero\.py$/);
+  assert.match(seen.first, /^Failed\. Score: [\d.]+ of 100\.$/);
+  assert.equal(seen.fix, 'Fix this first');
   assert.match(seen.text, /columns counted from 0/);
   assert.deepEqual([seen.links, seen.scripts], [0, 0]);
-  assert.ok(seen.hidden.length > 0, 'no reading case on the page');
-  assert.ok(seen.hidden.every((article) => article.pre === 0 && article.text.includes('not shown')));
+  assert.ok(seen.hidden.every((pre) => pre === 0), 'a hidden case shows its bytes');
   await tab.screenshot({ path: screenshot });
+});
+
+test("a phone's width: nothing wider than the screen", needsChromium, async (t) => {
+  const tab = await open(t);
+  await tab.setViewport({ width: 390, height: 844 });
+  const widths = await tab.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+  assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} px wide on a screen of ${widths[1]}`);
 });
 
 test('axe-core finds nothing', async (t) => {
