@@ -11,8 +11,10 @@ if(CMAKE_SCRIPT_MODE_FILE)
 endif()
 set(kit_folder ${CMAKE_CURRENT_LIST_DIR}/../kit)
 set(kit_table ${kit_folder}/dialogues.json)
+set(kit_catalogue ${kit_folder}/ro.po)
 # The modules in their order: each imports only those before it.
 set(kit_modules
+    language
     table
     texts
     words
@@ -71,18 +73,26 @@ if(CMAKE_SCRIPT_MODE_FILE)
   endforeach()
   file(READ ${kit_folder}/__init__.py about)
   file(READ ${kit_table} table)
+  file(READ ${kit_catalogue} catalogue)
   set(kit "#!/usr/bin/env python3\n${about}\n${plain}${named}${body}")
   # The table held as a raw string: JSON escapes every quote inside its
   # strings, so no three quotes stand together, and it ends in a bracket, not
   # a backslash.
-  foreach(line IN ITEMS "VERSION = \"source\"\n" "TABLE = None\n")
+  # The catalogue held as a raw string too: a .po file's strings escape their
+  # quotes, and it ends in a line break.
+  string(FIND "${catalogue}" "\"\"\"" found)
+  if(NOT found EQUAL -1)
+    message(FATAL_ERROR "kit/ro.po holds three quotes together")
+  endif()
+  foreach(line IN ITEMS "VERSION = \"source\"\n" "TABLE = None\n" "CATALOGUE = None\n")
     string(FIND "${kit}" "${line}" found)
     if(found EQUAL -1)
-      message(FATAL_ERROR "kit/table.py lacks the line ${line}")
+      message(FATAL_ERROR "the kit's modules lack the line ${line}")
     endif()
   endforeach()
   string(REPLACE "VERSION = \"source\"\n" "VERSION = \"${VERSION}\"\n" kit "${kit}")
   string(REPLACE "TABLE = None\n" "TABLE = r\"\"\"\n${table}\"\"\"\n" kit "${kit}")
+  string(REPLACE "CATALOGUE = None\n" "CATALOGUE = r\"\"\"\n${catalogue}\"\"\"\n" kit "${kit}")
   file(WRITE ${OUTPUT} "${kit}")
   file(CHMOD ${OUTPUT} FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
                                          WORLD_EXECUTE)
@@ -94,7 +104,7 @@ add_custom_command(
   OUTPUT ${MATRIX_SEARCH_KIT}
   COMMAND ${CMAKE_COMMAND} -D VERSION=${PROJECT_VERSION} -D OUTPUT=${MATRIX_SEARCH_KIT} -P
           ${CMAKE_CURRENT_LIST_FILE}
-  DEPENDS ${CMAKE_CURRENT_LIST_FILE} ${kit_sources} ${kit_table}
+  DEPENDS ${CMAKE_CURRENT_LIST_FILE} ${kit_sources} ${kit_table} ${kit_catalogue}
   VERBATIM)
 add_custom_target(kit ALL DEPENDS ${MATRIX_SEARCH_KIT})
 

@@ -9,6 +9,7 @@ import sys
 import time
 import traceback
 
+from .language import LANGUAGES, _, locale_language, speak
 from .table import GROUPS, layout, load_table
 from .texts import ABOUT
 from .running import Folder, settle_signals, words
@@ -35,6 +36,17 @@ class KitParser(argparse.ArgumentParser):
 
     def error(self, message):
         raise Mistake("%s%s: error: %s\n" % (self.format_usage(), self.prog, message))
+
+
+def language_of(arguments, environment):
+    """--lang's language, else the locale's: known before the command line
+    is parsed, so that its help and its mistakes are said in it."""
+    for index, argument in enumerate(arguments):
+        if argument.startswith("--lang="):
+            return argument[len("--lang="):] if argument[len("--lang="):] in LANGUAGES else "en"
+        if argument == "--lang" and index + 1 < len(arguments):
+            return arguments[index + 1] if arguments[index + 1] in LANGUAGES else "en"
+    return locale_language(environment)
 
 
 def make_parser(cases):
@@ -72,6 +84,17 @@ def make_parser(cases):
                         help="the seconds a case may run before it is stopped (default 5)")
     parser.add_argument("--memory", type=int, default=1024, metavar="MIB",
                         help="the memory a case may use, in MiB (default 1024; 0: no limit); not bounded on Windows")
+    report_options(parser)
+    parser.add_argument("--lang", choices=LANGUAGES, default=language_of([], os.environ),
+                        help=_("the language of every report: ro (Romanian) or en (English); by default the "
+                               "locale's, as gettext reads it (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), English unless "
+                               "it is Romanian"))
+    parser.add_argument("--list", action="store_true", help="list the cases, each with its group and why, and stop")
+    return parser
+
+
+def report_options(parser):
+    """The reports' and the graders' options."""
     parser.add_argument("--junit", metavar="FILE", help="also write a JUnit XML report to FILE")
     parser.add_argument("--html", metavar="FILE",
                         help="also write the class report to FILE: one page, each program's cases at a glance")
@@ -93,8 +116,6 @@ def make_parser(cases):
     parser.add_argument("--feedback", metavar="DIR",
                         help="also write a page per program in DIR, named after its folder or source (ana.html), to "
                              "hand back: its verdict, score, slips and failed cases")
-    parser.add_argument("--list", action="store_true", help="list the cases, each with its group and why, and stop")
-    return parser
 
 
 # What the command line asks for, each with its value when not asked.
@@ -227,7 +248,7 @@ def points_given(parser, text):
     """--points typed=60,reading=40 as {"typed": 60, "reading": 40}."""
     points = {}
     for part in filter(None, (part.strip() for part in text.split(","))):
-        group, _, number = part.partition("=")
+        group, equals, number = part.partition("=")
         group = group.strip()
         if group not in GROUPS[:2] or not re.fullmatch(r"\s*[0-9]+\s*", number) or int(number) < 1:
             parser.error("--points %s: give a group its points as GROUP=N, N a whole number from 1, such as typed=60; "
@@ -364,11 +385,12 @@ def main(arguments):
 
 
 def graded(arguments, began, done):
-    # Whatever a program writes, the report is written: bytes that the
-    # output's encoding cannot hold are escaped, never a crash.
+    # Whatever a program writes, the report is written: what the output's
+    # encoding cannot hold is said as near as it can, never a crash.
     for stream in (sys.stdout, sys.stderr):
         if hasattr(stream, "reconfigure"):
-            stream.reconfigure(errors="backslashreplace")
+            stream.reconfigure(errors="readable")
+    speak(language_of(arguments, os.environ))
     settle_signals(interrupt)
     cases = load_table()
     options = parse(arguments, cases, began)

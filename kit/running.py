@@ -197,7 +197,7 @@ def watch(process):
             process.status = process.wait()
             return
         try:
-            _, status, usage = os.wait4(process.pid, 0)
+            pid, status, usage = os.wait4(process.pid, 0)
         except ChildProcessError:
             return  # reaped by another: how it ended is not known
         process.peak = usage.ru_maxrss * (1 if sys.platform == "darwin" else 1024)
@@ -264,7 +264,7 @@ class Folder:
 def largest_file(folder):
     """The size of the largest file a run left in its folder."""
     largest = 0
-    for root, _, names in os.walk(folder):
+    for root, folders, names in os.walk(folder):
         for name in names:
             try:
                 largest = max(largest, os.lstat(os.path.join(root, name)).st_size)
@@ -457,7 +457,7 @@ def stop(process, token=None):
         return ["%d (%s)" % pair for pair in sorted(named.items())]
     process.waiter.join(1)  # once it is gone, its children are the kit's
     sessions = set()  # those of the processes stopped, whose dead are the kit's too
-    for _ in range(20):  # each round, the children of those stopped in the last
+    for round_ in range(20):  # each round, the children of those stopped in the last
         alive, dead = left_behind(token, process.pid, sessions)
         for pid in alive:
             session = process_state(pid)[1]

@@ -192,7 +192,7 @@ def check_all(commands, cases, options, progress):
     are jobs (a processor each), so that a case's time is the program's own. `progress`
     is told of each case done, and closed at the end."""
     import concurrent.futures
-    results = [dict() for _ in commands]
+    results = [dict() for command in commands]
     for p, command in enumerate(commands):
         if isinstance(command, Unchecked):
             for case in cases:
@@ -231,7 +231,7 @@ def run_gated(pool, commands, programs, cases, options, results, progress):
         pending.update(submit(p, [gate] if gate else cases))
     left = {p: len(cases) for p in programs}
     while pending:
-        done, _ = concurrent.futures.wait(pending, return_when=concurrent.futures.FIRST_COMPLETED)
+        done, waiting = concurrent.futures.wait(pending, return_when=concurrent.futures.FIRST_COMPLETED)
         for future in done:
             p, case = pending.pop(future)
             results[p][case.name] = future.result()

@@ -10,6 +10,8 @@ It reads kit/*.py, the modules, and their order from cmake/kit.cmake.
 """
 import ast
 import re
+import shutil
+import subprocess
 from pathlib import Path
 
 import pytest
@@ -19,8 +21,9 @@ KIT = ROOT / "kit"
 # The order the release file joins them in, which is the order of the layers.
 ORDER = re.search(r"set\(kit_modules\s+([^)]*)\)", (ROOT / "cmake" / "kit.cmake").read_text()).group(1).split()
 TREES = {name: ast.parse((KIT / (name + ".py")).read_text(encoding="utf-8")) for name in ORDER}
-# The one state the kit keeps: the programs running now, to stop them all.
-REGISTRY = {"RUNNING", "RUNNING_LOCK", "STOPPING"}
+# The state the kit keeps: the programs running now, to stop them all; the
+# language of the run, chosen once before anything is said.
+REGISTRY = {"RUNNING", "RUNNING_LOCK", "STOPPING", "SPEAKING"}
 LONGEST_FUNCTION = 60
 LONGEST_MODULE = 600
 
@@ -129,3 +132,22 @@ def test_each_of_the_dialogues_texts_is_written_once(text):
             code = code.replace(docstring, "")
         written += code.count(text)
     assert written == 1, "%r is written %d times" % (text, written)
+
+
+@pytest.mark.skipif(not shutil.which("xgettext") or not shutil.which("msgmerge"), reason="needs gettext's tools")
+def test_every_text_the_kit_says_is_in_ro_po_translated(tmp_path):
+    """xgettext finds each text marked in the modules; ro.po, merged with
+    them as a translator's tools merge, has every one translated, none
+    fuzzy, each with the same placeholders (msgfmt --check)."""
+    template = tmp_path / "kit.pot"
+    subprocess.run(["xgettext", "--language=Python", "--from-code=UTF-8", "--keyword=_", "--keyword=N_",
+                    "--keyword=ngettext:1,2", "--keyword=count:2,3", "--output", str(template),
+                    *(str(KIT / (module + ".py")) for module in ORDER)], check=True)
+    merged = tmp_path / "ro.po"
+    subprocess.run(["msgmerge", "--quiet", "--no-fuzzy-matching", "--output-file", str(merged),
+                    str(KIT / "ro.po"), str(template)], check=True)
+    for flag in ("--untranslated", "--only-fuzzy"):
+        left = subprocess.run(["msgattrib", flag, "--no-wrap", str(merged)], capture_output=True, text=True,
+                              check=True).stdout
+        assert re.findall(r'^msgid "(.+)"$', left, re.M) == [], flag
+    subprocess.run(["msgfmt", "--check", "--output-file", "/dev/null", str(merged)], check=True)
