@@ -4,7 +4,7 @@ import re
 
 from .table import PROMPT
 from .texts import STRAYS
-from .words import difference, explain_output, last_line, quoted
+from .words import build_slip, difference, explain_output, last_line, pause_slip, quoted
 from .running import FILE_SIZE, OVERRUN, cpu_seconds, crash_words
 
 
@@ -24,7 +24,7 @@ class Result:
     def __init__(self, case, run=None, not_run=None):
         self.case, self.run = case, run
         self.passed = False
-        self.slip = not_run
+        self.slip = build_slip(not_run) if not_run else not_run
         self.details = []
         self.line_break = None
         self.limit = None  # the limit that stopped it: a Limit
@@ -97,6 +97,12 @@ def waiting_faults(case, run, options, written):
         else:
             text += "; its input was closed after its bytes"
         faults.append(text + " (--timeout S gives each case longer)")
+    if run.late_prompts and run.waited_early == 0:
+        # The first prompt came after the first answer, before any scanf format could read on.
+        faults.insert(0, "writes each prompt after its answer is read: nothing shows until the first answer is typed, "
+                         "where the prompt is written first, then its answer read%s" % (
+                             "; and after the last answer it waits for more" if run.waits_after else ""))
+        return faults
     if run.late_prompts:
         # The cause first: the time it took follows from it.
         faults.insert(0, "each prompt shows only after the next answer is typed: a scanf format that ends in a blank "
@@ -172,7 +178,7 @@ def judge(case, run, options):
         crlf = line_break == "CR LF" or options.line_break == "crlf"
         result.details = difference(expected.replace(b"\n", b"\r\n") if crlf else expected, run.written)
     if run.error_size and case.group != "typed" and not crash and not status:
-        faults.append("writes on standard error (%d bytes), which must stay empty: %s" % (
+        faults.append(pause_slip(run.error) or "writes on standard error (%d bytes), which must stay empty: %s" % (
             run.error_size, quoted(run.error.split(b"\n")[0])))
     if run.strays:
         result.details.append(STRAYS % ", ".join(run.strays))

@@ -4,7 +4,6 @@ import codecs
 import gettext
 import json
 import os
-import unicodedata
 
 # Romanian's catalogue as ro.po holds it. The release's kit carries it here,
 # put in by the build; in the source tree the kit reads ro.po beside it.
@@ -131,22 +130,19 @@ CEDILLA = {"\u0219": "\u015f", "\u0218": "\u015e", "\u021b": "\u0163", "\u021a":
 
 def readable(error):
     """What an output's encoding cannot hold, said as near as it can: ș and
-    ț with a cedilla (cp1250), else the letter without its mark (cp1252),
-    else an escape."""
+    ț with a cedilla (as cp1250 and cp852, Romania's code pages, have them),
+    else escaped, as a program's bytes must stay told apart."""
     import sys  # the error names a code page's codec "charmap": the streams' own encodings tell which
     encodings = {error.encoding} if error.encoding != "charmap" else {sys.stdout.encoding, sys.stderr.encoding}
     said = []
     for char in error.object[error.start:error.end]:
-        for form in (CEDILLA.get(char, ""), unicodedata.normalize("NFD", char)[0],
-                     char.encode("ascii", "backslashreplace").decode()):
-            try:
-                for encoding in encodings:
-                    form.encode(encoding or "ascii")
-            except (UnicodeEncodeError, LookupError):
-                continue
-            if form:
-                said.append(form)
-                break
+        form = CEDILLA.get(char)
+        try:
+            for encoding in encodings if form else ():
+                form.encode(encoding or "ascii")
+        except (UnicodeEncodeError, LookupError):
+            form = None
+        said.append(form or char.encode("ascii", "backslashreplace").decode())
     return "".join(said), error.end
 
 

@@ -6,7 +6,7 @@ import re
 import unicodedata
 
 from .table import CAPACITY, COLUMNS, ELEMENT, ELEMENT_AT, INT32, LineReader, MATCH, NOT_FOUND, PROMPT, RESULT, ROWS
-from .table import Reader, SOUGHT, TEXTS, input_lines, spoken
+from .table import Reader, SOUGHT, TEXTS, input_lines, spoken, whole
 
 
 def plural(number, noun):
@@ -128,12 +128,14 @@ def explain_output(expected, written, case=None):
     if written == expected:
         return None
     return (nothing_slip(written)
+            or pause_slip(written)
             or unset_slip(expected, written)
             or line_end_slip(expected, written)
             or prompt_break_slip(expected, written)
             or ascii_slip(expected, written)
             or letter_case_slip(expected, written)
             or blank_slip(expected, written)
+            or result_blank_slip(expected, written)
             or counting_slip(expected, written)
             or swapped_slip(expected, written)
             or reading_slip(case, written)
@@ -146,6 +148,36 @@ def explain_output(expected, written, case=None):
 
 def nothing_slip(written):
     return None if written else "writes nothing on standard output"
+
+
+# What system("pause") leaves in the output: a shell without a pause
+# command says so (dash, bash, BusyBox), Windows' cmd asks for a key (in
+# English or Romanian).
+PAUSE = re.compile(rb"sh: (?:line \d+: |\d+: )?pause: (?:command )?not found|Press any key to continue[ .]*"
+                   rb"|Ap\S* orice \S+ pentru a continua[ .]*")
+
+
+def pause_slip(data):
+    """system("pause"), named from what it wrote, on either output."""
+    said = PAUSE.search(data)
+    if not said:
+        return None
+    return ('calls system("pause") at the end, a Windows habit, which writes %s: a program must not wait for a key '
+            'when it is checked; leave it out' % quoted(said.group().strip(), 40))
+
+
+# A build that failed on what Windows compilers alone have: <conio.h>, and
+# getch() and the like from it, there to keep a window open.
+CONIO = re.compile(r"conio\.h|\b(?:getch|getche|clrscr)\b")
+
+
+def build_slip(words):
+    """The words of a build that failed, named for the conio.h habit where
+    the compiler's words show it."""
+    if not words.startswith("does not compile: ") or not CONIO.search(words):
+        return words
+    return ("does not compile: <conio.h> and getch() are a Windows habit, there only on Windows compilers (Dev-C++, "
+            "Borland): a program must not wait for a key when it is checked; leave them out")
 
 
 # The values a C or C++ variable never set holds when the kit builds it
@@ -251,6 +283,27 @@ def blank_slip(expected, written):
         quoted(before(side, start, 20) + after(side, start, spot - start + 10)) for side in (written, expected))
 
 
+def result_blank_slip(expected, written):
+    """A blank left out of a result line, its words run together."""
+    def bare(data):
+        return re.sub(rb"[ \t]+", b"", data)
+    if bare(written) != bare(expected):
+        return None
+    spot = parting(expected, written)
+    # The result line it parts in: after the last prompt, on that prompt's line.
+    line = next((m.start() for m in RESULT.finditer(expected) if m.start() <= spot < m.end()), None)
+    if line is None:
+        return None
+    shown, wanted = (side[line:].split(b"\n")[0] for side in (written, expected))
+    if len(shown) >= len(wanted):
+        return None
+    # From two words before the blank left out, where it shows.
+    blank = wanted.rfind(b" ", 0, spot - line)
+    start = wanted.rfind(b" ", 0, blank) + 1 if blank > 0 else 0
+    return "the result line lacks a blank: writes %s where %s is expected" % (
+        quoted(shown[start:], 40), quoted(wanted[start:], 40))
+
+
 def counting_slip(expected, written):
     """Rows or columns counted otherwise."""
     moves = (0, 1, -1)
@@ -274,6 +327,24 @@ def swapped_slip(expected, written):
         quoted(ELEMENT % tuple(int(n) for n in asked[first])), quoted(ELEMENT % tuple(int(n) for n in wanted[first])))
 
 
+class WideReader(Reader):
+    """Reads as into a long long: a number past the 32-bit range kept as it
+    is, up to the 64-bit limits, and the reads after it go on."""
+
+    def __init__(self, given, left_open=False):
+        super().__init__(given, "limit", left_open)
+
+    def read(self):
+        before = len(self.past_read)
+        value = super().read()
+        if len(self.past_read) > before:
+            text = self.past_read[-1][0]
+            sign, digits = (text[:1], text[1:]) if text[:1] in b"+-" else (b"", text)
+            value = min(max(whole(sign, digits), -2**63), 2**63 - 1)
+            self.past_read[-1] = (text, value)
+        return value
+
+
 def reading_slip(case, written):
     """A slip of reading, named where a variant of the dialogue's model writes
     what the program wrote, byte for byte, given the case's input: numbers
@@ -281,19 +352,9 @@ def reading_slip(case, written):
     terminal, where each line comes alone, after its prompt."""
     if case is None or case.group == "typed":
         return None
-    readers = {past: Reader(case.given, past, bool(case.left_open)) for past in ("wrap", "limit")}
-    alike = [past for past, reader in readers.items() if spoken(reader.read) == written and reader.past_read]
-    if alike:
-        text, value = readers[alike[0]].past_read[0]
-        text, limit = text.decode(), INT32[0] if text.startswith(b"-") else INT32[1]
-        if len(alike) > 1:  # it wrote no more before the two would part
-            return ("reads on after %s, past the 32-bit range, where it should stop at %d and the reads after it fail"
-                    % (text, limit))
-        if alike == ["wrap"]:
-            return ('reads %s as %d: a number past the 32-bit range wraps around (scanf("%%d")), where it should stop '
-                    'at %d and the reads after it fail' % (text, value, limit))
-        return ("reads %s as %d and reads on: a number past the 32-bit range stops at its limit, as it should, but the "
-                "reads after it must fail" % (text, value))
+    past = past_range_slip(case, written)
+    if past:
+        return past
     lines = LineReader(case.given)
     if spoken(lines.read) == written and lines.dropped:
         return ("reads one number a line: the rest of a line (%s gives %d) is dropped, where numbers may stand several "
@@ -305,6 +366,37 @@ def reading_slip(case, written):
                     plural(len(given_lines) - 1, "line"), quoted(given_lines[0], 30),
                     "is" if len(given_lines) == 2 else "are"))
     return None
+
+
+def past_range_slip(case, written):
+    """A number past the 32-bit range read otherwise: wrapped, cut to its
+    limit and read on, or kept whole in a wider type; where a wrapped and a
+    whole number write the same, both are named."""
+    readers = {past: Reader(case.given, past, bool(case.left_open)) for past in ("wrap", "limit")}
+    readers["wide"] = WideReader(case.given, bool(case.left_open))
+    alike = [past for past, reader in readers.items() if spoken(reader.read) == written and reader.past_read]
+    if alike == ["wide"]:
+        text, value = readers["wide"].past_read[0]
+        return ("reads %s whole, into a type wider than int (long long): a number past the 32-bit range should stop "
+                "at %d, and the reads after it fail" % (text.decode(), INT32[0] if value < 0 else INT32[1]))
+    wide = "wide" in alike
+    alike = [past for past in alike if past != "wide"]
+    if not alike:
+        return None
+    text, value = readers[alike[0]].past_read[0]
+    if wide and alike == ["wrap"]:
+        return ('reads %s, past the 32-bit range, and reads on: an int wraps it around to %d (scanf("%%d")), a wider '
+                "type (long long) takes it past 32 bits; either way it should stop at %d and the reads after it "
+                "fail" % (text.decode(), value, INT32[0] if text.startswith(b"-") else INT32[1]))
+    text, limit = text.decode(), INT32[0] if text.startswith(b"-") else INT32[1]
+    if len(alike) > 1:  # it wrote no more before the two would part
+        return ("reads on after %s, past the 32-bit range, where it should stop at %d and the reads after it fail"
+                % (text, limit))
+    if alike == ["wrap"]:
+        return ('reads %s as %d: a number past the 32-bit range wraps around (scanf("%%d")), where it should stop '
+                'at %d and the reads after it fail' % (text, value, limit))
+    return ("reads %s as %d and reads on: a number past the 32-bit range stops at its limit, as it should, but the "
+            "reads after it must fail" % (text, value))
 
 
 def element_count_slip(expected, written):
@@ -351,6 +443,12 @@ def match_slip(expected, written):
         return "row %s, column %s" % (match[0].decode(), match[1].decode())
     def in_order(found):
         return sorted(found, key=lambda m: (int(m[0]), int(m[1])))
+    by_columns = sorted(matches, key=lambda m: (int(m[1]), int(m[0])))
+    if found != matches and found == by_columns:
+        first = next(place for place, match in enumerate(found) if match != matches[place])
+        return ("searches column by column (the loop over the columns outside the one over the rows): reports %s "
+                "before %s, where the matches come row by row, and within a row column by column" % (
+                    position(found[first]), position(matches[first])))
     if found != matches and in_order(found) == in_order(matches):
         return "reports the right matches in another order: row by row, and within a row column by column"
     missed = [m for m in matches if m not in found]

@@ -264,10 +264,13 @@ def test_a_line_based_program_passes_typed_and_is_told_where_reading_fails(tmp_p
 # Slips of reading, each named for its cause: the kit's model of the dialogue,
 # reading otherwise, writes byte for byte what the program wrote.
 READING_SLIPS = [
-    ("textbook.c", ["--case", "OverflowUp"], 'reads 2147483648 as -2147483648: a number past the 32-bit range wraps '
-     'around (scanf("%d")), where it should stop at 2147483647 and the reads after it fail'),
-    ("textbook.c", ["--case", "OverflowDown"], 'reads -99999999999999999999 as 0: a number past the 32-bit range wraps '
-     'around (scanf("%d")), where it should stop at -2147483648'),
+    # What a wider type (long long) writes too: both are named.
+    ("textbook.c", ["--case", "OverflowUp"], 'reads 2147483648, past the 32-bit range, and reads on: an int wraps it '
+     'around to -2147483648 (scanf("%d")), a wider type (long long) takes it past 32 bits; either way it should '
+     'stop at 2147483647 and the reads after it fail'),
+    ("textbook.c", ["--case", "OverflowDown"], 'reads -99999999999999999999, past the 32-bit range, and reads on: an '
+     'int wraps it around to 0 (scanf("%d")), a wider type (long long) takes it past 32 bits; either way it should '
+     'stop at -2147483648'),
     ("first_number_a_line.py", ["--case", "OneByOneFound"], 'reads one number a line: the rest of a line ("1 1 42 42" '
      'gives 1) is dropped, where numbers may stand several on a line'),
     ("first_number_a_line.py", ["--case", "MixedWhiteSpace"], 'reads one number a line: the rest of a line '
@@ -322,7 +325,7 @@ def test_the_textbook_c_solution_fails_only_the_numbers_past_32_bits(tmp_path):
     status, output, _ = kit(tmp_path, "--no-choices", "--require", "typed,reading", fixture("textbook.c"))
     assert status == 1
     assert "FAILED cases (2): OverflowUp, OverflowDown" in output.splitlines()
-    assert output.count("wraps around") == 1
+    assert output.count('scanf("%d")') == 1
 
 
 @pytest.mark.parametrize("program", ["first_number_a_line.py", "question_at_a_time.js"])

@@ -17,6 +17,7 @@ import pytest
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from kit.command import parse  # noqa: E402 (the kit's folder first)
 from kit.judging import judge  # noqa: E402
+from kit.language import Catalogue, count, decimal, locale_language, speak  # noqa: E402
 from kit.pipes import Run  # noqa: E402
 from kit.report_csv import write_csv  # noqa: E402
 from kit.report_feedback import feedback_page  # noqa: E402
@@ -160,3 +161,66 @@ def test_the_settings_are_parsed_once_and_stay_as_parsed():
     assert settings.require == ("typed", "reading") and dict(settings.points) == {"typed": 60}
     with pytest.raises(Exception):
         settings.timeout = 9
+
+
+@pytest.fixture
+def in_romanian():
+    speak("ro")
+    yield
+    speak("en")
+
+
+@pytest.mark.parametrize("number, said", [(0, "0 cazuri"), (1, "1 caz"), (2, "2 cazuri"), (19, "19 cazuri"),
+                                          (20, "20 de cazuri"), (101, "101 cazuri"), (120, "120 de cazuri")])
+def test_romanian_counts_with_its_three_plural_forms(in_romanian, number, said):
+    catalogue = Catalogue(CATALOGUE_SAMPLE)
+    assert catalogue.ngettext("%d case", "%d cases", number) % number == said
+
+
+def test_romanian_numbers_take_a_decimal_comma(in_romanian):
+    assert (decimal(33.3), decimal(100.0), decimal(9.99)) == ("33,3", "100", "9,99")
+    speak("en")
+    assert (decimal(33.3), count(1, "%d case", "%d cases"), count(2, "%d case", "%d cases")) == (
+        "33.3", "1 case", "2 cases")
+
+
+# A catalogue as a translator's tools leave it: comments, a fuzzy entry
+# (left out, as msgfmt leaves it out), a text on several lines.
+CATALOGUE_SAMPLE = r"""# Romanian
+msgid ""
+msgstr ""
+"Content-Type: text/plain; charset=UTF-8\n"
+"Plural-Forms: nplurals=3; plural=(n==1 ? 0 : (n==0 || (n%100 > 0 && n%100 < 20)) ? 1 : 2);\n"
+
+#: kit/x.py:1
+#, python-format
+msgid "%d case"
+msgid_plural "%d cases"
+msgstr[0] "%d caz"
+msgstr[1] "%d cazuri"
+msgstr[2] "%d de cazuri"
+
+#, fuzzy
+msgid "failed"
+msgstr "a picat"
+
+msgid ""
+"a long "
+"text"
+msgstr "un text "
+"lung, cu \"ghilimele\""
+"""
+
+
+def test_a_catalogue_is_read_as_msgfmt_reads_it():
+    catalogue = Catalogue(CATALOGUE_SAMPLE)
+    assert catalogue.gettext("failed") == "failed"
+    assert catalogue.gettext("a long text") == 'un text lung, cu "ghilimele"'
+    assert catalogue.gettext("not there") == "not there"
+
+
+@pytest.mark.parametrize("environment, language", [
+    ({"LANG": "ro_RO.UTF-8"}, "ro"), ({"LANGUAGE": "de:ro:en", "LANG": "C"}, "ro"), ({"LANGUAGE": "en:ro"}, "en"),
+    ({"LC_ALL": "C", "LANG": "ro_RO"}, "en"), ({"LC_MESSAGES": "ro_MD.UTF-8@latin"}, "ro"), ({}, "en")])
+def test_the_locale_is_read_in_gettexts_order(environment, language):
+    assert locale_language(environment) == language
