@@ -9,9 +9,9 @@ import sys
 import time
 import traceback
 
-from .language import LANGUAGES, _, locale_language, speak
+from .language import LANGUAGES, _, N_, locale_language, ngettext, speak
 from .table import GROUPS, layout, load_table
-from .texts import ABOUT
+from .texts import ABOUT, EXIT_STATUS
 from .running import Folder, settle_signals, words
 from .terminal import terminal_available
 from .launchers import Shared
@@ -30,12 +30,46 @@ class Mistake(Exception):
     """A mistake in the command: said once, before any case runs."""
 
 
+# argparse's own words, which it says in English: said in the run's language.
+# The titles of its two groups of arguments (before Python 3.10, "optional arguments").
+ARGPARSE_TITLES = (N_("positional arguments"), N_("options"), N_("optional arguments"))
+# Its mistakes, as it words them (%r's quotes taken as part of the value).
+ARGPARSE_MISTAKES = (N_("argument %(argument_name)s: %(message)s"), N_("unrecognized arguments: %s"),
+                     N_("not allowed with argument %s"), N_("expected one argument"),
+                     N_("invalid %(type)s value: %(value)s"), N_("ignored explicit argument %s"),
+                     N_("ambiguous option: %(option)s could match %(matches)s"))
+
+
+def said_again(message):
+    """One of argparse's mistakes in the run's language: its English matched
+    with ARGPARSE_MISTAKES, the values put in the translation (an argument's
+    own mistake said again too); any other left as it is."""
+    for template in ARGPARSE_MISTAKES:
+        parts = re.split(r"(%\(\w+\)s|%s)", template)
+        found = re.fullmatch("".join(re.escape(part) if index % 2 == 0 else "(.+?)"
+                                     for index, part in enumerate(parts)), message, re.S)
+        if found:
+            values = [said_again(value) if name == "%(message)s" else value
+                      for name, value in zip(parts[1::2], found.groups())]
+            named = {name[2:-2]: value for name, value in zip(parts[1::2], values)}
+            return _(template) % (named if "%(" in template else tuple(values))
+    return message
+
+
+class KitFormatter(argparse.RawDescriptionHelpFormatter):
+    """argparse's help, its "usage: " in the run's language."""
+
+    def add_usage(self, usage, actions, groups, prefix=None):
+        super().add_usage(usage, actions, groups, _("usage: ") if prefix is None else prefix)
+
+
 class KitParser(argparse.ArgumentParser):
     """The kit's command line, whose mistakes are raised: the graders asked
     for are told of them too."""
 
     def error(self, message):
-        raise Mistake("%s%s: error: %s\n" % (self.format_usage(), self.prog, message))
+        raise Mistake(self.format_usage() + _("%(prog)s: error: %(message)s") % {
+            "prog": self.prog, "message": said_again(message)} + "\n")
 
 
 def language_of(arguments, environment):
@@ -52,70 +86,75 @@ def language_of(arguments, environment):
 def make_parser(cases):
     parser = KitParser(
         prog="python3 -m kit" if sys.argv[0].endswith("__main__.py") else os.path.basename(sys.argv[0]),
-        formatter_class=argparse.RawDescriptionHelpFormatter,
-        description="Checks programs with matrix-search's dialogue against its table: %s.\n%s"
-        % (", ".join("%d %s" % (sum(c.group == g for c in cases), g) for g in GROUPS),
-           ABOUT[:ABOUT.index("Exit status")].rstrip()),
-        epilog=ABOUT[ABOUT.index("Exit status"):].strip())
+        formatter_class=KitFormatter, add_help=False,
+        description=_("Checks programs with matrix-search's dialogue against its table: %s.")
+        % ", ".join("%d %s" % (sum(c.group == g for c in cases), g) for g in GROUPS) + "\n" + _(ABOUT).rstrip(),
+        epilog=_(EXIT_STATUS).strip())
+    parser._positionals.title, parser._optionals.title = _(parser._positionals.title), _(parser._optionals.title)
+    parser.add_argument("-h", "--help", action="help", help=_("show this help message and exit"))
     parser.add_argument("programs", nargs="*", metavar="PROGRAM",
-                        help="a program to check: a source (.c, .cpp, .java, .py, .js), a folder with one, or a "
-                             "program to run, under --launcher if given")
+                        help=_("a program to check: a source (.c, .cpp, .java, .py, .js), a folder with one, or a "
+                               "program to run, under --launcher if given"))
     parser.add_argument("--launcher", metavar="CMD",
-                        help="the command that runs each program, such as wine, node or 'java -jar'")
+                        help=_("the command that runs each program, such as wine, node or 'java -jar'"))
     parser.add_argument("--require", default="typed", metavar="GROUP[,GROUP]",
-                        help="the groups whose every case a program must pass: typed (the default), reading, or "
-                             "both (typed,reading); the others are advice, and a choice counts only when named "
-                             "with --case")
+                        help=_("the groups whose every case a program must pass: typed (the default), reading, or "
+                               "both (typed,reading); the others are advice, and a choice counts only when named "
+                               "with --case"))
     parser.add_argument("--points", default="", metavar="GROUP=N[,GROUP=N]",
-                        help="a group's weight in the score, a whole number from 1, shared evenly among its cases, "
-                             "such as typed=60,reading=40; the score is out of 100 whatever the weights add up to; "
-                             "a group given points is required; by default each required case weighs the same")
+                        help=_("a group's weight in the score, a whole number from 1, shared evenly among its cases, "
+                               "such as typed=60,reading=40; the score is out of 100 whatever the weights add up to; "
+                               "a group given points is required; by default each required case weighs the same"))
     newline = parser.add_mutually_exclusive_group()
     newline.add_argument("--crlf", dest="line_break", action="store_const", const="crlf", default="either",
-                         help="require CR LF line breaks (by default LF or CR LF, one of them throughout)")
+                         help=_("require CR LF line breaks (by default LF or CR LF, one of them throughout)"))
     newline.add_argument("--lf", dest="line_break", action="store_const", const="lf",
-                         help="require LF line breaks")
+                         help=_("require LF line breaks"))
     only = parser.add_mutually_exclusive_group()
-    only.add_argument("--typed", action="store_true", help="check the typed group alone")
-    only.add_argument("--no-choices", action="store_true", help="leave out the choices group")
+    only.add_argument("--typed", action="store_true", help=_("check the typed group alone"))
+    only.add_argument("--no-choices", action="store_true", help=_("leave out the choices group"))
     parser.add_argument("--case", action="append", default=[], metavar="NAME",
-                        help="run this case only (repeatable); it fails the program whatever its group")
+                        help=_("run this case only (repeatable); it fails the program whatever its group"))
     parser.add_argument("--timeout", type=float, default=5.0, metavar="S",
-                        help="the seconds a case may run before it is stopped (default 5)")
+                        help=_("the seconds a case may run before it is stopped (default 5)"))
     parser.add_argument("--memory", type=int, default=1024, metavar="MIB",
-                        help="the memory a case may use, in MiB (default 1024; 0: no limit); not bounded on Windows")
+                        help=_("the memory a case may use, in MiB (default 1024; 0: no limit); not bounded on "
+                               "Windows"))
     report_options(parser)
     parser.add_argument("--lang", choices=LANGUAGES, default=language_of([], os.environ),
                         help=_("the language of every report: ro (Romanian) or en (English); by default the "
                                "locale's, as gettext reads it (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), English unless "
                                "it is Romanian"))
-    parser.add_argument("--list", action="store_true", help="list the cases, each with its group and why, and stop")
+    parser.add_argument("--list", action="store_true", help=_("list the cases, each with its group and why, and stop"))
     return parser
 
 
 def report_options(parser):
     """The reports' and the graders' options."""
-    parser.add_argument("--junit", metavar="FILE", help="also write a JUnit XML report to FILE")
+    parser.add_argument("--junit", metavar="FILE", help=_("also write a JUnit XML report to FILE"))
     parser.add_argument("--html", metavar="FILE",
-                        help="also write the class report to FILE: one page, each program's cases at a glance")
+                        help=_("also write the class report to FILE: one page, each program's cases at a glance"))
     parser.add_argument("--csv", metavar="FILE",
-                        help="also write a gradebook to FILE: a row per program, its verdict, its counts, a cell "
-                             "a case")
+                        help=_("also write a gradebook to FILE: a row per program, its verdict, its counts, a cell "
+                               "a case"))
     parser.add_argument("--vpl", action="store_true",
-                        help="grade one program for Moodle VPL: on standard output, a comment a slip and the grade, "
-                             "between VPL_GRADEMIN and VPL_GRADEMAX (0 and 10 unset); VPL_MAXTIME bounds the run")
+                        help=_("grade one program for Moodle VPL: on standard output, a comment a slip and the "
+                               "grade, between VPL_GRADEMIN and VPL_GRADEMAX (0 and 10 unset); VPL_MAXTIME bounds "
+                               "the run"))
     parser.add_argument("--gradescope", metavar="FILE",
-                        help="grade one program for Gradescope: write its results.json to FILE, a test a case, "
-                             "whatever happens")
+                        help=_("grade one program for Gradescope: write its results.json to FILE, a test a case, "
+                               "whatever happens"))
     parser.add_argument("--classroom", action="store_true",
-                        help="grade one program for GitHub Classroom: append result=BASE64, the reporter's JSON, to "
-                             "the file GITHUB_OUTPUT names; a point a required case unless --points says otherwise")
+                        help=_("grade one program for GitHub Classroom: append result=BASE64, the reporter's JSON, "
+                               "to the file GITHUB_OUTPUT names; a point a required case unless --points says "
+                               "otherwise"))
     parser.add_argument("--hide", default="", metavar="GROUP[,GROUP]",
-                        help="keep these groups' inputs and expected outputs out of what a student sees (the "
-                             "terminal, --vpl, --gradescope, --classroom, --feedback); the class report keeps them")
+                        help=_("keep these groups' inputs and expected outputs out of what a student sees (the "
+                               "terminal, --vpl, --gradescope, --classroom, --feedback); the class report keeps "
+                               "them"))
     parser.add_argument("--feedback", metavar="DIR",
-                        help="also write a page per program in DIR, named after its folder or source (ana.html), to "
-                             "hand back: its verdict, score, slips and failed cases")
+                        help=_("also write a page per program in DIR, named after its folder or source (ana.html), "
+                               "to hand back: its verdict, score, slips and failed cases"))
 
 
 # What the command line asks for, each with its value when not asked.
@@ -140,11 +179,11 @@ def parse(arguments, cases, began=None):
     parser = make_parser(cases)
     given = parser.parse_args(arguments)
     if not given.timeout > 0:
-        parser.error("--timeout %g: give the seconds a case may run, such as 5 or 0.5" % given.timeout)
+        parser.error(_("--timeout %g: give the seconds a case may run, such as 5 or 0.5") % given.timeout)
     if not given.programs and not given.list:
-        parser.error("name at least one PROGRAM")
+        parser.error(_("name at least one PROGRAM"))
     if given.memory < 0:
-        parser.error("--memory %d: give the MiB a case may use, such as 1024, or 0 for no limit" % given.memory)
+        parser.error(_("--memory %d: give the MiB a case may use, such as 1024, or 0 for no limit") % given.memory)
     require, points, hide = groups_given(parser, given)
     launcher = launcher_given(parser, given.launcher)
     names = [case.name for case in cases]
@@ -152,8 +191,8 @@ def parse(arguments, cases, began=None):
         if name not in names:
             import difflib  # imported here, for a mistake alone
             close = difflib.get_close_matches(name, names, 1)
-            parser.error("--case %s: no such case%s (--list lists them)"
-                         % (name, "; did you mean %s?" % close[0] if close else ""))
+            parser.error(_("--case %(name)s: no such case%(close)s (--list lists them)")
+                         % {"name": name, "close": _("; did you mean %s?") % close[0] if close else ""})
     files_given(parser, given)
     grades, max_time = graders_given(parser, given)
     settings = Settings(
@@ -177,13 +216,15 @@ def groups_given(parser, given):
     hide = tuple(group.strip() for group in given.hide.split(",") if group.strip())
     for group in hide:
         if group not in GROUPS:
-            parser.error("--hide %s: the groups are %s" % (group, ", ".join(GROUPS)))
+            parser.error(_("--hide %(group)s: the groups are %(groups)s")
+                         % {"group": group, "groups": ", ".join(GROUPS)})
     require += tuple(group for group in points if group not in require)
     for group in require:
         if group not in GROUPS[:2]:
-            parser.error("--require %s: the groups a program may be required to pass are typed and reading" % group)
+            parser.error(_("--require %s: the groups a program may be required to pass are typed and reading")
+                         % group)
     if not require or "reading" in require and given.typed:
-        parser.error("--require %s: name typed, reading or both, and not reading with --typed" % ",".join(require))
+        parser.error(_("--require %s: name typed, reading or both, and not reading with --typed") % ",".join(require))
     return require, points, hide
 
 
@@ -193,7 +234,7 @@ def launcher_given(parser, text):
     launcher = tuple(os.path.abspath(word) if os.sep in word and os.path.exists(word) else word
                      for word in words(text)) if text else ()
     if launcher and not shutil.which(launcher[0]):
-        parser.error("--launcher %s: no such program" % launcher[0])
+        parser.error(_("--launcher %s: no such program") % launcher[0])
     return launcher
 
 
@@ -203,9 +244,10 @@ def files_given(parser, given):
         path = getattr(given, option, None)
         folder = os.path.dirname(os.path.abspath(path)) if path else None
         if folder and not (os.path.isdir(folder) and os.access(folder, os.W_OK)):
-            parser.error("--%s %s: no folder %s to write it in" % (option, path, folder))
+            parser.error(_("--%(option)s %(path)s: no folder %(folder)s to write it in")
+                         % {"option": option, "path": path, "folder": folder})
     if given.feedback and os.path.exists(given.feedback) and not os.path.isdir(given.feedback):
-        parser.error("--feedback %s: not a folder" % given.feedback)
+        parser.error(_("--feedback %s: not a folder") % given.feedback)
 
 
 def graders_given(parser, given):
@@ -213,15 +255,15 @@ def graders_given(parser, given):
     the whole run from its environment."""
     for option in ("vpl", "gradescope", "classroom"):
         if getattr(given, option) and len(given.programs) != 1:
-            parser.error("--%s grades one program, a student's submission: name one PROGRAM" % option)
+            parser.error(_("--%s grades one program, a student's submission: name one PROGRAM") % option)
     if given.classroom and not os.environ.get("GITHUB_OUTPUT"):
-        parser.error("--classroom: GITHUB_OUTPUT is not set: the kit runs as a step of a GitHub Actions workflow")
+        parser.error(_("--classroom: GITHUB_OUTPUT is not set: the kit runs as a step of a GitHub Actions workflow"))
     if not given.vpl:
         return (0.0, 10.0), None
     found = {name: os.environ.get(name, "").strip() for name in ("VPL_GRADEMIN", "VPL_GRADEMAX", "VPL_MAXTIME")}
     for name, text in found.items():
         if text and not re.fullmatch(r"[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)", text):
-            parser.error("--vpl: %s=%s is not a number" % (name, text))
+            parser.error(_("--vpl: %(name)s=%(text)s is not a number") % {"name": name, "text": text})
     grades = (0.0, 10.0)
     if found["VPL_GRADEMIN"] or found["VPL_GRADEMAX"]:
         grades = (float(found["VPL_GRADEMIN"] or 0), float(found["VPL_GRADEMAX"] or 0))
@@ -239,8 +281,12 @@ def fit_to_time(settings, count):
     fitted = (0.8 * settings.max_time - 1) / rounds
     timeout = min(settings.timeout, max(fitted, 0.5))
     if fitted < 0.5:
-        return timeout, ("VPL's time for the run (VPL_MAXTIME=%g s) is short for %d cases: each may run 0.5 s, and a "
-                         "program that never ends may outlast it; give the run more time." % (settings.max_time, count))
+        # English says "cases" whatever the number; another language may say it in its plural forms.
+        return timeout, ngettext("VPL's time for the run (VPL_MAXTIME=%(time)g s) is short for %(count)d cases: each "
+                                 "may run 0.5 s, and a program that never ends may outlast it; give the run more time.",
+                                 "VPL's time for the run (VPL_MAXTIME=%(time)g s) is short for %(count)d cases: each "
+                                 "may run 0.5 s, and a program that never ends may outlast it; give the run more time.",
+                                 count) % {"time": settings.max_time, "count": count}
     return timeout, None
 
 
@@ -251,10 +297,10 @@ def points_given(parser, text):
         group, equals, number = part.partition("=")
         group = group.strip()
         if group not in GROUPS[:2] or not re.fullmatch(r"\s*[0-9]+\s*", number) or int(number) < 1:
-            parser.error("--points %s: give a group its points as GROUP=N, N a whole number from 1, such as typed=60; "
-                         "the groups that score are typed and reading" % part)
+            parser.error(_("--points %s: give a group its points as GROUP=N, N a whole number from 1, such as "
+                           "typed=60; the groups that score are typed and reading") % part)
         if group in points:
-            parser.error("--points %s: %s is given points twice" % (text, group))
+            parser.error(_("--points %(points)s: %(group)s is given points twice") % {"points": text, "group": group})
         points[group] = int(number)
     return points
 
@@ -291,7 +337,7 @@ def check(options, cases):
             outcome = check_all(commands, cases, options,
                                 Progress(len(commands) * len(cases), len(commands), shown=not for_grader))
     except KeyboardInterrupt:
-        print("stopped before the end, with every program it had started", file=sys.stderr)
+        print(_("stopped before the end, with every program it had started"), file=sys.stderr)
         return None
     finally:
         builds.__exit__()
@@ -357,13 +403,14 @@ def graders_fault(arguments, words, began, done):
         try:
             write_json(found.gradescope, gradescope_fault(words, time.monotonic() - began))
         except OSError as error:
-            print("error: --gradescope %s: %s" % (found.gradescope, error.strerror or error), file=sys.stderr)
+            print(_("error: --gradescope %(file)s: %(why)s")
+                  % {"file": found.gradescope, "why": error.strerror or error}, file=sys.stderr)
     if found.classroom and "classroom" not in done and os.environ.get("GITHUB_OUTPUT"):
         try:
             append_output(os.environ["GITHUB_OUTPUT"], "result", classroom_fault(words))
         except OSError as error:
-            print("error: GITHUB_OUTPUT=%s: %s" % (os.environ["GITHUB_OUTPUT"], error.strerror or error),
-                  file=sys.stderr)
+            print(_("error: GITHUB_OUTPUT=%(file)s: %(why)s") % {"file": os.environ["GITHUB_OUTPUT"],
+                                                                 "why": error.strerror or error}, file=sys.stderr)
 
 
 def main(arguments):
@@ -379,8 +426,8 @@ def main(arguments):
         graders_fault(arguments, str(mistake).strip().splitlines()[-1], began, done)
         return Status.MISTAKE
     except Exception as error:
-        graders_fault(arguments, "the checking kit itself failed (%s: %s); please report it" % (
-            type(error).__name__, error), began, done)
+        graders_fault(arguments, _("the checking kit itself failed (%(error)s: %(why)s); please report it") % {
+            "error": type(error).__name__, "why": error}, began, done)
         raise
 
 
@@ -396,12 +443,13 @@ def graded(arguments, began, done):
     options = parse(arguments, cases, began)
     if options.list:
         for case in cases:
-            print("%-32s %-8s %s (input: %s)" % (case.name, case.group, case.why, layout(case)))
+            print("%-32s %-8s %s" % (case.name, case.group, _("%(why)s (input: %(input)s)")
+                                     % {"why": case.why, "input": layout(case)}))
         return Status.PASSED
     chosen = chosen_cases(cases, options)
     verdicts = check(options, chosen)
     if verdicts is None:
-        graders_fault(arguments, "stopped before the end", began, done)
+        graders_fault(arguments, _("stopped before the end"), began, done)
         return Status.STOPPED
     report(verdicts, options, done)
     return verdicts.status()
@@ -409,9 +457,11 @@ def graded(arguments, began, done):
 
 def as_command():
     """The kit as a command: its status, also for a fault of its own."""
+    speak(language_of(sys.argv[1:], os.environ))
     # Refused at once: an older Python runs the kit, but not as it must.
     if sys.version_info < (3, 9):
-        sys.stderr.write("error: the kit needs Python 3.9 or later; this is Python %d.%d\n" % sys.version_info[:2])
+        sys.stderr.write(_("error: the kit needs Python 3.9 or later; this is Python %(major)d.%(minor)d")
+                         % {"major": sys.version_info[0], "minor": sys.version_info[1]} + "\n")
         sys.exit(Status.MISTAKE)
     try:
         sys.exit(main(sys.argv[1:]))
@@ -421,7 +471,7 @@ def as_command():
         sys.exit(Status.PASSED)
     except Exception:  # noqa: BLE001 (a fault of the kit's own still ends with a status it documents)
         traceback.print_exc()
-        print("error: the kit itself failed (above); please report it", file=sys.stderr)
+        print(_("error: the kit itself failed (above); please report it"), file=sys.stderr)
         sys.exit(Status.FAULT)
 
 

@@ -2,6 +2,7 @@
 # how the run ended decided here once.
 import re
 
+from .language import _, language, ngettext
 from .table import PROMPT
 from .texts import STRAYS
 from .words import build_slip, difference, explain_output, last_line, pause_slip, quoted
@@ -42,41 +43,44 @@ def ending_words(result):
     run = result.run
     said = []
     if run.timed_out:
-        said.append("timed out, and was stopped")
+        said.append(_("timed out, and was stopped"))
     if run.overran:
-        said.append("stopped: it wrote too much on %s" % run.overran)
+        said.append(_("stopped: it wrote too much on %s") % run.overran)
     if run.cpu_limit:
-        said.append("stopped at its limit of processor time")
+        said.append(_("stopped at its limit of processor time"))
     if run.waited_early is not None or run.waits_after:
-        said.append("stopped while it waited for an answer")
+        said.append(_("stopped while it waited for an answer"))
     if result.limit and result.limit.words not in said:
         said.append(result.limit.words)
     if said or run.stopped:
-        return "; ".join(said) or "stopped by the kit"
+        return "; ".join(said) or _("stopped by the kit")
     crash = crash_words(run.status)
     if crash:
-        return "crashed: " + crash
-    return "exit status %d" % run.status if run.status is not None else "how it ended is not known"
+        return _("crashed: %s") % crash
+    return _("exit status %d") % run.status if run.status is not None else _("how it ended is not known")
 
 
 def limit_met(run, options):
     """The limit that stopped a program, as a Limit, or None: known from the
     kit's own facts alone (the signal, the status, the peak memory and the
     files it wrote), never from what the program said."""
+    # The deed follows "the program" or "the program was" in the kit's
+    # account of a run it stopped early.
     if run.cpu_limit:
-        return Limit("cpu", "stopped after %d s of processor time: a loop without end?" % cpu_seconds(options),
-                     "stopped after %d s of processor time" % cpu_seconds(options))
+        return Limit("cpu", _("stopped after %d s of processor time: a loop without end?") % cpu_seconds(options),
+                     _("stopped after %d s of processor time") % cpu_seconds(options))
     if run.overran:
-        deed = "wrote more than %d KiB past the expected output on %s" % (OVERRUN // 1024, run.overran)
-        return Limit("output", "stopped: " + deed, deed)
+        deed = _("wrote more than %(size)d KiB past the expected output on %(stream)s") % {
+            "size": OVERRUN // 1024, "stream": run.overran}
+        return Limit("output", _("stopped: %s") % deed, deed)
     if run.file_limit:
-        deed = "wrote a file larger than %d MiB" % (FILE_SIZE >> 20)
-        return Limit("file", "stopped: %s, the most a case may write" % deed, deed)
+        deed = _("wrote a file larger than %d MiB") % (FILE_SIZE >> 20)
+        return Limit("file", _("stopped: %s, the most a case may write") % deed, deed)
     if options.memory and run.status and not run.stopped and not run.timed_out and (
             (run.peak or 0) >= 0.9 * options.memory * 1024 * 1024):
-        deed = "used more than %s of memory" % (
+        deed = _("used more than %s of memory") % (
             "%d GiB" % (options.memory >> 10) if options.memory % 1024 == 0 else "%d MiB" % options.memory)
-        return Limit("memory", "stopped: %s, the most a case may use (--memory)" % deed, deed)
+        return Limit("memory", _("stopped: %s, the most a case may use (--memory)") % deed, deed)
     return None
 
 
@@ -85,38 +89,43 @@ def waiting_faults(case, run, options, written):
     faults = []
     if run.timed_out:
         shown = PROMPT.findall(written)
-        where = "after the prompt \"%s\"" % shown[-1].decode() if shown else "before its first prompt"
+        where = _("after the prompt \"%s\"") % shown[-1].decode() if shown else _("before its first prompt")
         if case.group == "typed" and run.answered < len(case.answers):
-            where = "waiting for the prompt \"%s\"" % case.prompt(run.answered)
-        text = "timed out: still running after %g s, %s" % (options.timeout, where)
+            where = _("waiting for the prompt \"%s\"") % case.prompt(run.answered)
+        # Seconds with a decimal comma in Romanian, as people write them.
+        seconds = "%g" % options.timeout
+        text = _("timed out: still running after %(seconds)s s, %(where)s") % {
+            "seconds": seconds.replace(".", ",") if language() == "ro" else seconds, "where": where}
         if case.group == "typed":
-            text += ", with %d of %d answers typed" % (run.answered, len(case.answers))
+            text = ngettext("%(text)s, with %(typed)d of %(all)d answers typed",
+                            "%(text)s, with %(typed)d of %(all)d answers typed", len(case.answers)) % {
+                                "text": text, "typed": run.answered, "all": len(case.answers)}
         elif case.left_open:
-            text += ("; its input was left open after its bytes, where a program that reads on after a failed "
-                     "read, or reads all of its input first, waits")
+            text = _("%s; its input was left open after its bytes, where a program that reads on after a failed "
+                     "read, or reads all of its input first, waits") % text
         else:
-            text += "; its input was closed after its bytes"
-        faults.append(text + " (--timeout S gives each case longer)")
+            text = _("%s; its input was closed after its bytes") % text
+        faults.append(_("%s (--timeout S gives each case longer)") % text)
     if run.late_prompts and run.waited_early == 0:
         # The first prompt came after the first answer, before any scanf format could read on.
-        faults.insert(0, "writes each prompt after its answer is read: nothing shows until the first answer is typed, "
-                         "where the prompt is written first, then its answer read%s" % (
-                             "; and after the last answer it waits for more" if run.waits_after else ""))
+        late = _("writes each prompt after its answer is read: nothing shows until the first answer is typed, "
+                 "where the prompt is written first, then its answer read")
+        faults.insert(0, _("%s; and after the last answer it waits for more") % late if run.waits_after else late)
         return faults
     if run.late_prompts:
         # The cause first: the time it took follows from it.
-        faults.insert(0, "each prompt shows only after the next answer is typed: a scanf format that ends in a blank "
-                         "or \"\\n\" (\"%%d\\n\", \"%%d \") reads on past the line break until the next number "
-                         "comes%s" % ("; and after the last answer it waits for more" if run.waits_after else ""))
+        late = _("each prompt shows only after the next answer is typed: a scanf format that ends in a blank or "
+                 "\"\\n\" (%s) reads on past the line break until the next number comes") % '"%d\\n", "%d "'
+        faults.insert(0, _("%s; and after the last answer it waits for more") % late if run.waits_after else late)
         return faults
     if run.waited_early is not None:
-        faults.append("waited for an answer before its prompt \"%s\" was on the screen: flush each prompt before "
-                      "reading (or does it read all of its input first?)" % case.prompt(run.waited_early))
+        faults.append(_("waited for an answer before its prompt \"%s\" was on the screen: flush each prompt before "
+                        "reading (or does it read all of its input first?)") % case.prompt(run.waited_early))
     if run.waits_after and case.group == "typed":
-        faults.append("waited for more input after its whole dialogue, at the terminal")
+        faults.append(_("waited for more input after its whole dialogue, at the terminal"))
     elif run.waits_after:
-        faults.append("waited for more input after all of its bytes, its input left open as a person's would be: "
-                      "a program that reads on after a failed read, or reads all of its input first, waits there")
+        faults.append(_("waited for more input after all of its bytes, its input left open as a person's would be: "
+                        "a program that reads on after a failed read, or reads all of its input first, waits there"))
     return faults
 
 
@@ -131,18 +140,19 @@ def ending_faults(case, run, options, written, result):
     if run.timed_out or run.stopped or result.limit:
         return faults, None, 0  # the kit ended it, not the program
     if run.status is None:
-        faults.append("ended, but the kit could not learn how: its exit status never reached the kit, so it cannot "
-                      "pass (did something else wait for the program?)")
+        faults.append(_("ended, but the kit could not learn how: its exit status never reached the kit, so it cannot "
+                        "pass (did something else wait for the program?)"))
         return faults, None, 0
+    # Where its last words were read is said as verdict's slip_kind finds it: "; WHERE: words".
     crash = crash_words(run.status)
     if crash:
         tail = last_line(run.error)
-        faults.append("crashed: %s%s" % (crash, "; standard error ends: " + tail if tail else ""))
+        faults.append(_("crashed: %s") % crash + ("; %s: %s" % (_("standard error ends"), tail) if tail else ""))
         return faults, crash, 0
     if run.status:
         tail = last_line(run.error) if case.group != "typed" else last_line(written)
-        faults.append("ends with exit status %d, not 0%s" % (run.status, "; %s: %s" % (
-            "standard error ends" if case.group != "typed" else "the terminal's last line", tail) if tail else ""))
+        where = _("standard error ends") if case.group != "typed" else _("the terminal's last line")
+        faults.append(_("ends with exit status %d, not 0") % run.status + ("; %s: %s" % (where, tail) if tail else ""))
     return faults, None, run.status
 
 
@@ -166,11 +176,11 @@ def judge(case, run, options):
     if written != expected or (options.line_break == "crlf" and b"\n" in expected and line_break != "CR LF"):
         if written == expected or written.replace(b"\r\n", b"\n") == expected:
             if b"\r\n" in written and re.search(rb"(?<!\r)\n", written):
-                output_slip = "mixes line breaks: some lines end in CR LF, others in LF alone; use one throughout"
+                output_slip = _("mixes line breaks: some lines end in CR LF, others in LF alone; use one throughout")
             elif options.line_break == "crlf":
-                output_slip = "ends its lines with LF alone, where --crlf asks for CR LF"
+                output_slip = _("ends its lines with LF alone, where --crlf asks for CR LF")
             else:
-                output_slip = "ends its lines with CR LF, where --lf asks for LF alone"
+                output_slip = _("ends its lines with CR LF, where --lf asks for LF alone")
         else:
             output_slip = explain_output(expected, written.replace(b"\r\n", b"\n"), case)
         if not faults:
@@ -178,10 +188,12 @@ def judge(case, run, options):
         crlf = line_break == "CR LF" or options.line_break == "crlf"
         result.details = difference(expected.replace(b"\n", b"\r\n") if crlf else expected, run.written)
     if run.error_size and case.group != "typed" and not crash and not status:
-        faults.append(pause_slip(run.error) or "writes on standard error (%d bytes), which must stay empty: %s" % (
-            run.error_size, quoted(run.error.split(b"\n")[0])))
+        faults.append(pause_slip(run.error) or ngettext(
+            "writes on standard error (%(size)d bytes), which must stay empty: %(first)s",
+            "writes on standard error (%(size)d bytes), which must stay empty: %(first)s", run.error_size) % {
+                "size": run.error_size, "first": quoted(run.error.split(b"\n")[0])})
     if run.strays:
-        result.details.append(STRAYS % ", ".join(run.strays))
+        result.details.append(_(STRAYS) % ", ".join(run.strays))
     result.passed = not faults
     result.slip = faults[0] if faults else None
     result.details = faults[1:] + ([output_slip] if output_slip and output_slip not in faults else []) \

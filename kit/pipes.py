@@ -8,6 +8,7 @@ import subprocess
 import threading
 import time
 
+from .language import _
 from .running import FILE_SIZE, LINGER, LOOK, OVERRUN, SHOWN, WINDOWS, cpu_seconds, largest_file, listed_children
 from .running import fcntl, reap, start, stop, termios
 
@@ -53,7 +54,7 @@ def collect(stream, run, which, limit, on_overrun):
             kept += chunk[:keep - len(kept)]
         setattr(run, which + "_size", getattr(run, which + "_size") + len(chunk))
         if getattr(run, which + "_size") > limit:
-            on_overrun("standard output" if which == "written" else "standard error")
+            on_overrun(_("standard output") if which == "written" else _("standard error"))
             break
     stream.close()
 
@@ -61,12 +62,12 @@ def collect(stream, run, which, limit, on_overrun):
 def startup_failure(error):
     """A start that failed for want of the machine's resources, in words."""
     if error.errno == errno.EAGAIN:
-        return "could not be started: the machine ran out of processes (try fewer programs at once)"
+        return _("could not be started: the machine ran out of processes (try fewer programs at once)")
     if error.errno in (errno.EMFILE, errno.ENFILE):
-        return "could not be started: the kit ran out of file handles (raise ulimit -n, or check fewer programs)"
+        return _("could not be started: the kit ran out of file handles (raise ulimit -n, or check fewer programs)")
     if error.errno == errno.ENOMEM:
-        return "could not be started: the machine ran out of memory"
-    return "could not be started: %s" % (error.strerror or error)
+        return _("could not be started: the machine ran out of memory")
+    return _("could not be started: %s") % (error.strerror or error)
 
 
 def kit_stops(process, token, run):

@@ -1,6 +1,7 @@
 # The gradebook: a CSV row per program.
 import csv
 
+from .language import _, decimal, language
 from .table import GROUPS
 from .texts import MARKS
 from .verdict import OUTCOMES, score_text
@@ -9,19 +10,24 @@ from .verdict import OUTCOMES, score_text
 def write_csv(path, verdicts):
     """A gradebook: a row per program, its verdict and score, its counts per
     group, then a cell a case: 1 passed, 0 failed, "differs" for a differing
-    choice."""
+    choice. In Romanian, its words too, and as a spreadsheet set for Romanian
+    reads it: `;` between cells, a decimal comma in the score; the group and
+    case names stay."""
+    romanian = language() == "ro"
     cases = [result.case.name for result in verdicts.programs[0].results] if verdicts.programs else []
     columns = [(group, outcome) for group in GROUPS for outcome in OUTCOMES if outcome != "differs" or
                group == "choices"]
     with open(path, "w", encoding="utf-8-sig", newline="") as f:
-        writer = csv.writer(f)
-        writer.writerow(["program", "verdict", "score"] + ["%s_%s" % (group, MARKS[outcome].counted)
-                                                            for group, outcome in columns]
+        writer = csv.writer(f, delimiter=";" if romanian else ",")
+        writer.writerow([_("program"), _("verdict"), _("score")] + ["%s_%s" % (group, _(MARKS[outcome].counted))
+                                                                     for group, outcome in columns]
                         + cases)
         for program in verdicts.programs:
             counts = verdicts.counts(program.results)
             # A spreadsheet takes a cell that starts with = + - @ for a formula.
             name = "'" + program.name if program.name[:1] in ("=", "+", "-", "@", "\t", "\r") else program.name
-            writer.writerow([name, verdicts.verdict(program), score_text(verdicts.score(program))]
+            score = verdicts.score(program)
+            writer.writerow([name, _(verdicts.verdict(program)), decimal(score) if romanian else score_text(score)]
                             + [counts[g][o] for g, o in columns]
-                            + [MARKS[verdicts.mark(result)].csv for result in program.results])
+                            + [_(cell) if isinstance(cell, str) else cell
+                               for cell in (MARKS[verdicts.mark(result)].csv for result in program.results)])

@@ -2,10 +2,9 @@
 import os
 import time
 
+from .language import _, count, decimal
 from .table import VERSION
 from .texts import MARKS, STRAYS
-from .words import plural
-from .verdict import score_text
 from .reports import escaped, shown_case, slip_words, student_slips, upper_first
 from .report_html import REPORT_PROGRAM, REPORT_SECTION, case_article, page_start
 
@@ -17,10 +16,10 @@ def slip_part(verdicts, program, slip, hide, room):
     """A slip on a student's page: its words, the cases it spoils, then the
     first of them not hidden, turn by turn while `room` lasts."""
     names = slip.names
-    listed = ", ".join(names[:NAMES_SHOWN]) + (", and %d more" % (len(names) - NAMES_SHOWN)
+    listed = ", ".join(names[:NAMES_SHOWN]) + (_(", and %d more") % (len(names) - NAMES_SHOWN)
                                                 if len(names) > NAMES_SHOWN else "")
     out = ['<p class="slip">%s</p>\n' % escaped(upper_first(slip_words(slip, hide))),
-           "<p>%s: %s.</p>\n" % (escaped(upper_first(plural(len(names), "case"))), escaped(listed))]
+           "<p>%s: %s.</p>\n" % (escaped(upper_first(count(len(names), "%d case", "%d cases"))), escaped(listed))]
     shown = shown_case(slip, hide)
     if shown is not None:
         index = program.results.index(shown)
@@ -39,38 +38,41 @@ def feedback_page(verdicts, program, hide):
     passed = verdicts.verdict(program) == "passed"
     # The student's own file or folder, not where the teacher keeps it.
     name = os.path.basename(os.path.normpath(program.name)) or program.name
-    out = page_start("matrix-search: feedback on %s" % name)
-    out.append('<h1>matrix-search: feedback on %s</h1>\n' % escaped(name))
+    out = page_start(_("matrix-search: feedback on %s") % name)
+    out.append('<h1>%s</h1>\n' % escaped(_("matrix-search: feedback on %s") % name))
     required = [result for result in program.results if verdicts.is_required(result.case)]
     out.append('<section class="student alone" id="p1" aria-labelledby="p1-h">\n'
-               '<h2 id="p1-h" class="verdict %s">%s. Score: %s of 100.</h2>\n' % (
-                   "passed" if passed else "failed", MARKS["passed" if passed else "failed"].slip_head.capitalize(),
-                   score_text(verdicts.score(program))))
-    out.append("<p>%d of %s passed (required: %s).</p>\n" % (
-        sum(result.passed for result in required), plural(len(required), "required case"),
-        escaped(verdicts.required_words())))
+               '<h2 id="p1-h" class="verdict %s">%s</h2>\n' % ("passed" if passed else "failed", escaped(
+                   _("%(verdict)s. Score: %(score)s of 100.") % {
+                       "verdict": _(MARKS["passed" if passed else "failed"].slip_head).capitalize(),
+                       "score": decimal(verdicts.score(program))})))
+    out.append("<p>%s</p>\n" % escaped(_("%(passed)d of %(cases)s passed (required: %(required)s).") % {
+        "passed": sum(result.passed for result in required),
+        "cases": count(len(required), "%d required case", "%d required cases"),
+        "required": verdicts.required_words()}))
     if program.strays:
-        out.append("<p>%s.</p>\n" % upper_first(STRAYS % escaped(", ".join(program.strays))))
+        out.append("<p>%s.</p>\n" % upper_first(_(STRAYS) % escaped(", ".join(program.strays))))
     slips = student_slips(verdicts, program)
     counting = [slip for slip in slips if slip.kind == "failed"]
     advice = [slip for slip in slips if slip.kind == "advice"]
     room = REPORT_PROGRAM
     for number, slip in enumerate(counting):
-        out.append("<h3>%s</h3>\n" % ("Fix this first" if number == 0 else "Then this"))
+        out.append("<h3>%s</h3>\n" % escaped(_("Fix this first") if number == 0 else _("Then this")))
         part = slip_part(verdicts, program, slip, hide, room)
         room -= sum(map(len, part))
         out += part
     if advice:
-        out.append('<details>\n<summary>Advice, which does not count toward the score: %s</summary>\n' % escaped(
-            plural(len(advice), "slip")))
+        out.append('<details>\n<summary>%s</summary>\n' % escaped(
+            _("Advice, which does not count toward the score: %s") % count(len(advice), "%d slip", "%d slips")))
         for slip in advice:
             part = slip_part(verdicts, program, slip, hide, min(room, REPORT_SECTION // 8))
             room -= sum(map(len, part))
             out += part
         out.append("</details>\n")
-    out.append('<p class="cut">Checked by matrix-search-check %s on %s. A program passes when every case of the '
-               "required groups (%s) passes.</p>\n" % (escaped(VERSION), time.strftime("%Y-%m-%d %H:%M"),
-                                                       escaped(verdicts.required_words())))
+    out.append('<p class="cut">%s</p>\n' % escaped(_(
+        "Checked by matrix-search-check %(version)s on %(date)s. A program passes when every case of the required "
+        "groups (%(required)s) passes.") % {"version": VERSION, "date": time.strftime("%Y-%m-%d %H:%M"),
+                                             "required": verdicts.required_words()}))
     out.append("</section>\n</main>\n</body>\n</html>\n")
     return "".join(out)
 

@@ -3,9 +3,10 @@
 import base64
 import json
 
+from .language import _, count, decimal, ngettext
 from .table import VERSION
 from .texts import MARKS
-from .words import plural, visible
+from .words import visible
 from .verdict import score_text
 from .reports import shown_case, slip_words, student_slips, told, upper_first, verdict_words
 from .report_terminal import HIDDEN_WORDS
@@ -30,11 +31,13 @@ def text_lines(data, whole=None):
         lines.pop()
     shown = [visible(line) for line in lines[:GRADER_LINES]]
     if len(lines) > GRADER_LINES or whole > len(kept):
-        shown.append("... cut here: %d of %d bytes shown" % (len(b"\n".join(lines[:GRADER_LINES])), whole))
+        shown.append("... " + ngettext("cut here: %(shown)d of %(whole)d bytes shown",
+                                       "cut here: %(shown)d of %(whole)d bytes shown", whole) % {
+            "shown": len(b"\n".join(lines[:GRADER_LINES])), "whole": whole})
     elif not data:
-        shown = ["(nothing)"]
+        shown = [_("(nothing)")]
     elif not ended:
-        shown[-1] += "   (no line break at the end)"
+        shown[-1] += "   " + _("(no line break at the end)")
     return shown
 
 
@@ -57,16 +60,21 @@ def case_sides(result):
     if case.group == "typed":
         written = typed_written(result)
         shown = typed_join(written, typed_places(result, written), case.answers)
-        sides = [("Expected, each answer typed after its prompt",
+        sides = [(_("Expected, each answer typed after its prompt"),
                   text_lines(typed_join(case.expected, case.prompt_ends, case.answers))),
-                 ("Written, each answer typed after its prompt",
+                 (_("Written, each answer typed after its prompt"),
                   text_lines(shown, len(shown) + run.written_size - len(run.written)))]
     else:
-        sides = [("The input given, then %s" % ("left open" if case.left_open else "closed"), text_lines(case.given)),
-                 ("Expected (%d bytes)" % len(case.expected), text_lines(case.expected)),
-                 ("Written (%d bytes)" % run.written_size, text_lines(run.written, run.written_size))]
+        # Each size said as "bytes" in English, whatever the number; Romanian's noun agrees with it.
+        sides = [(_("The input given, then left open") if case.left_open else _("The input given, then closed"),
+                  text_lines(case.given)),
+                 (ngettext("Expected (%d bytes)", "Expected (%d bytes)", len(case.expected)) % len(case.expected),
+                  text_lines(case.expected)),
+                 (ngettext("Written (%d bytes)", "Written (%d bytes)", run.written_size) % run.written_size,
+                  text_lines(run.written, run.written_size))]
     if run.error_size:
-        sides.append(("Standard error (%d bytes)" % run.error_size, text_lines(run.error, run.error_size)))
+        sides.append((ngettext("Standard error (%d bytes)", "Standard error (%d bytes)", run.error_size)
+                      % run.error_size, text_lines(run.error, run.error_size)))
     return sides
 
 
@@ -75,12 +83,12 @@ def case_text(result, hide):
     reads it; a hidden group's case in words alone."""
     lines = [told(result, hide)]
     if result.case.group in hide:
-        return lines + [HIDDEN_WORDS]
+        return lines + [_(HIDDEN_WORDS)]
     lines += result.details
     for heading, shown in case_sides(result):
         lines += ["", heading + ":"] + ["    " + line for line in shown]
     if result.run is not None:
-        lines += ["", "How it ended: %s." % result.ending]
+        lines += ["", _("How it ended: %s.") % result.ending]
     return lines
 
 
@@ -96,25 +104,31 @@ def vpl_slip(slip, hide):
     spoils, then a case that shows it, turn by turn, preformatted."""
     names = slip.names
     lines = ["<|--", vpl_title(slip_words(slip, hide)), "%s, %s: %s" % (
-        MARKS[slip.kind].kind, plural(len(names), "case"), ", ".join(names[:12]) + (
-            ", and %d more" % (len(names) - 12) if len(names) > 12 else ""))]
+        _(MARKS[slip.kind].kind), count(len(names), "%d case", "%d cases"), ", ".join(names[:12]) + (
+            _(", and %d more") % (len(names) - 12) if len(names) > 12 else ""))]
     shown = shown_case(slip, hide)
     if shown is None:
-        return lines + [upper_first(HIDDEN_WORDS) + ".", "--|>"]
-    lines.append("In %s (%s): %s" % (shown.case.name, shown.case.group, " ".join(shown.case.why.split())))
+        return lines + [upper_first(_(HIDDEN_WORDS)) + ".", "--|>"]
+    lines.append(_("In %(case)s (%(group)s): %(why)s") % {
+        "case": shown.case.name, "group": shown.case.group, "why": " ".join(shown.case.why.split())})
     lines += [">" + detail for detail in shown.details]
     for heading, side in case_sides(shown):
         lines += [heading + ":"] + [">" + line for line in side]
     return lines + ["--|>"]
 
 
+def verdict_line(verdicts, program):
+    """The kit's version, the verdict and the score, in a line."""
+    return _("matrix-search-check %(version)s: %(verdict)s, score %(score)s of 100") % {
+        "version": VERSION, "verdict": _("passed") if verdicts.verdict(program) == "passed" else _("failed"),
+        "score": decimal(verdicts.score(program))}
+
+
 def vpl_output(verdicts, program, hide, grades, note=None):
     """What VPL reads on standard output: a comment block for the verdict,
     one per slip, then the grade, the score scaled to VPL's grades."""
-    score = verdicts.score(program)
-    lines = ["<|--", vpl_title("matrix-search-check %s: %s, score %s of 100" % (
-        VERSION, verdicts.verdict(program), score_text(score))), upper_first(verdict_words(verdicts, program)) + ".",
-        counts_words(verdicts, program.results) + "."]
+    lines = ["<|--", vpl_title(verdict_line(verdicts, program)), upper_first(verdict_words(verdicts, program)) + ".",
+             counts_words(verdicts, program.results) + "."]
     if note:
         lines.append(note)
     lines.append("--|>")
@@ -129,14 +143,13 @@ def student_text(verdicts, program, hide):
     """What a grader shows a student first: the verdict and score, the slip
     to fix first with a case that shows it, then the other slips in words,
     advice last and marked as not counting."""
-    lines = ["matrix-search-check %s: %s, score %s of 100" % (VERSION, verdicts.verdict(program),
-                                                            score_text(verdicts.score(program))),
-             upper_first(verdict_words(verdicts, program)) + ".", counts_words(verdicts, program.results) + "."]
+    lines = [verdict_line(verdicts, program), upper_first(verdict_words(verdicts, program)) + ".",
+             counts_words(verdicts, program.results) + "."]
     slips = student_slips(verdicts, program)
     chief = next((slip for slip in slips if slip.kind == "failed"), None)
     for slip in slips:
-        lines += ["", "%s, %s: %s" % ("Fix this first" if slip is chief else MARKS[slip.kind].kind,
-                                      plural(len(slip.results), "case"), slip_words(slip, hide))]
+        lines += ["", "%s, %s: %s" % (_("Fix this first") if slip is chief else _(MARKS[slip.kind].kind),
+                                      count(len(slip.results), "%d case", "%d cases"), slip_words(slip, hide))]
         shown = shown_case(slip, hide) if slip is chief else None
         for heading, side in case_sides(shown) if shown else ():
             lines += [heading + ":"] + ["    " + line for line in side]
@@ -147,9 +160,11 @@ def gradescope_test(verdicts, result, share, hide):
     """A case as a Gradescope test: its share of the score, and what a
     student reads of it."""
     mark = verdicts.mark(result)
-    output = "passed" if result.passed else "\n".join(
-        ["%s:" % MARKS[mark].kind] + case_text(result, hide))
-    return {"name": "%s (%s%s)" % (result.case.name, result.case.group, MARKS[mark].gradescope),
+    output = _("passed") if result.passed else "\n".join(
+        ["%s:" % _(MARKS[mark].kind)] + case_text(result, hide))
+    # A suffix in words, or none ("").
+    suffix = _(MARKS[mark].gradescope) if MARKS[mark].gradescope else ""
+    return {"name": "%s (%s%s)" % (result.case.name, result.case.group, suffix),
             "score": round(share if result.passed else 0.0, 4), "max_score": round(share, 4),
             "status": "passed" if result.passed else "failed", "output": output, "output_format": "text",
             "visibility": "visible"}
@@ -175,7 +190,7 @@ def gradescope_fault(words, seconds):
     """results.json when the kit could not grade: Gradescope shows its
     words, where a missing file shows that the autograder failed."""
     return {"score": 0, "execution_time": round(seconds), "output_format": "text", "tests": [],
-            "output": "The checking kit could not grade this submission, and gives it no points: %s" % words}
+            "output": _("The checking kit could not grade this submission, and gives it no points: %s") % words}
 
 
 # GitHub Classroom's reporter takes the result in an environment variable,
@@ -212,13 +227,13 @@ def fitted(result):
     """The result within CLASSROOM_SIZE, whatever a program wrote: the
     tests' messages cut, then dropped, then the first test's code cut,
     each saying so."""
-    cut = "\n... cut here: the result must fit in 64 KiB"
+    cut = "\n... " + _("cut here: the result must fit in 64 KiB")
     for limit in (2048, 256, 0):
         if encoded_size(result) <= CLASSROOM_SIZE:
             return result
         for test in result["tests"]:
             if len(test["message"]) > limit:
-                test["message"] = test["message"][:limit] + cut if limit else "cut: the result must fit in 64 KiB"
+                test["message"] = test["message"][:limit] + cut if limit else _("cut: the result must fit in 64 KiB")
     if result["tests"] and encoded_size(result) > CLASSROOM_SIZE:
         result["tests"][0]["test_code"] = result["tests"][0]["test_code"][:8192] + cut
     return result
@@ -239,5 +254,5 @@ def append_output(path, name, data):
 
 def vpl_fault(words):
     """What VPL reads when the kit could not grade: a comment, no grade."""
-    title = vpl_title("The checking kit could not grade this program")
+    title = vpl_title(_("The checking kit could not grade this program"))
     return "<|--\n%s\n%s\n--|>\n" % (title, " ".join(words.split()))

@@ -5,10 +5,11 @@ import html
 import re
 import time
 
+from .language import _, decimal, language, ngettext
 from .table import GROUPS, VERSION
 from .texts import MARKS, STRAYS
 from .words import parting, visible
-from .verdict import score_text, slip_kind
+from .verdict import slip_kind
 from .reports import escaped, group_words, told, upper_first, verdict_words
 from .report_terminal import HIDDEN_WORDS
 
@@ -102,11 +103,17 @@ def shown_bytes(data, mark=None, whole=None, segment=False):
 
 
 # Each byte (as a latin-1 character) as the report shows it, and the marks
-# that render_bytes puts in: the first difference and a blank at a line's end.
+# that render_bytes puts in: the first difference and a blank at a line's end
+# (those in words are put in by render_bytes, in the run's language).
 SHOWN_BYTES = {b: "<i>%s</i>" % html.escape(visible(bytes([b])), quote=True) for b in range(256)}
 SHOWN_BYTES.update({b: html.escape(chr(b), quote=True) for b in range(32, 127)})
-SHOWN_BYTES.update({10: "<i>\u21b5</i>\n", 0xE000: '<span class="vh">(the first difference:)</span><mark>',
-                    0xE001: "</mark>", 0xE002: "<i>\u00b7</i>", 0xE003: "the end"})
+SHOWN_BYTES.update({10: "<i>\u21b5</i>\n", 0xE001: "</mark>", 0xE002: "<i>\u00b7</i>"})
+
+
+def page_text(text):
+    """A fixed text of the page, translated, as HTML: in a text or in an
+    attribute between double quotes."""
+    return html.escape(text, quote=False).replace('"', "&quot;")
 
 
 def render_bytes(kept, mark, whole, segment):
@@ -115,15 +122,19 @@ def render_bytes(kept, mark, whole, segment):
     if mark is not None and mark <= len(kept):
         text = text[:mark] + "\ue000" + (text[mark:mark + 1] or "\ue003") + "\ue001" + text[mark + 1:]
     text = re.sub(" (?=[ \ue000\ue001]*(?:\r?\n%s))" % ("" if cut or segment else "|\\Z"), "\ue002", text)
-    shown = text.translate(SHOWN_BYTES).replace("</i><i>", "")
+    marks = {0xE000: '<span class="vh">%s</span><mark>' % page_text(_("(the first difference:)")),
+             0xE003: page_text(_("the end"))}
+    shown = text.translate({**SHOWN_BYTES, **marks}).replace("</i><i>", "")
     if cut:
-        shown += '<span class="cut"> \u2026 cut here: the first %d of %d bytes shown</span>' % (len(kept), whole)
+        shown += '<span class="cut"> \u2026 %s</span>' % page_text(ngettext(
+            "cut here: the first %(shown)d of %(whole)d bytes shown",
+            "cut here: the first %(shown)d of %(whole)d bytes shown", whole) % {"shown": len(kept), "whole": whole})
     elif segment:
         pass
     elif kept and not kept.endswith(b"\n"):
-        shown += '<i>\u2205</i><span class="vh"> (no line break at the end)</span>'
+        shown += '<i>\u2205</i><span class="vh"> %s</span>' % page_text(_("(no line break at the end)"))
     elif not kept:
-        shown = '<span class="cut">nothing</span>'
+        shown = '<span class="cut">%s</span>' % page_text(_("nothing"))
     return shown
 
 
@@ -166,16 +177,16 @@ def typed_screen(result):
     parts.append(shown_bytes(written[at:], whole=run.written_size - at))
     notes = []
     if placed < run.answered:
-        notes.append("typed after that, where the screen had parted from the expected: %s" % ", ".join(
+        notes.append(_("typed after that, where the screen had parted from the expected: %s") % ", ".join(
             visible(answer.rstrip(b"\n")) for answer in case.answers[placed:run.answered]))
     elif run.parted is not None:
-        notes.append("the screen parted from the expected before the answer to \"%s\"; the kit typed on, so that "
-                     "the whole dialogue shows" % case.prompt(run.parted))
+        notes.append(_("the screen parted from the expected before the answer to \"%s\"; the kit typed on, so that "
+                       "the whole dialogue shows") % case.prompt(run.parted))
     if run.answered < len(case.answers):
-        notes.append("not typed, as its prompt never came: %s" % ", ".join(
+        notes.append(_("not typed, as its prompt never came: %s") % ", ".join(
             visible(answer.rstrip(b"\n")) for answer in case.answers[run.answered:]))
     if run.through_pipes:
-        notes.append("the answers were given through pipes, not typed at a terminal")
+        notes.append(_("the answers were given through pipes, not typed at a terminal"))
     return "".join(parts), notes
 
 
@@ -185,24 +196,27 @@ def case_bytes(case, result):
     run, out = result.run, []
     if case.group == "typed":
         screen, notes = typed_screen(result)
-        out.append("<h4>The dialogue, as the person would see it (answers typed underlined)</h4>")
+        out.append("<h4>%s</h4>" % page_text(_("The dialogue, as the person would see it (answers typed underlined)")))
         out.append("<pre>%s</pre>" % screen)
         out.extend("<p>%s</p>" % escaped(note) for note in notes)
     else:
-        out.append("<h4>The input given%s</h4>" % (
-            escaped(", then left open (%s)" % case.left_open) if case.left_open else ", then closed"))
+        out.append("<h4>%s</h4>" % (escaped(_("The input given, then left open (%s)") % case.left_open)
+                                     if case.left_open else page_text(_("The input given, then closed"))))
         out.append("<pre>%s</pre>" % shown_bytes(case.given))
     expected = case.expected.replace(b"\n", b"\r\n") if result.line_break == "CR LF" else case.expected
     mark = first_difference(expected, bytes(run.written))
-    out.append('<div class="sides"><div><h4>Expected (%d bytes)</h4><pre>%s</pre></div>'
-               % (len(expected), shown_bytes(expected, mark)))
-    out.append('<div><h4>Written (%d bytes)</h4><pre>%s</pre></div></div>'
-               % (run.written_size, shown_bytes(run.written, mark, run.written_size)))
+    # Each size said as "bytes" in English, whatever the number; Romanian's noun agrees with it.
+    out.append('<div class="sides"><div><h4>%s</h4><pre>%s</pre></div>' % (page_text(ngettext(
+        "Expected (%d bytes)", "Expected (%d bytes)", len(expected)) % len(expected)), shown_bytes(expected, mark)))
+    out.append('<div><h4>%s</h4><pre>%s</pre></div></div>' % (page_text(ngettext(
+        "Written (%d bytes)", "Written (%d bytes)", run.written_size) % run.written_size),
+        shown_bytes(run.written, mark, run.written_size)))
     if run.error_size:
-        out.append("<h4>Standard error (%d bytes)</h4><pre>%s</pre>"
-                   % (run.error_size, shown_bytes(run.error, whole=run.error_size)))
+        out.append("<h4>%s</h4><pre>%s</pre>" % (page_text(ngettext(
+            "Standard error (%d bytes)", "Standard error (%d bytes)", run.error_size) % run.error_size),
+            shown_bytes(run.error, whole=run.error_size)))
     else:
-        out.append("<p>Standard error: empty.</p>")
+        out.append("<p>%s</p>" % page_text(_("Standard error: empty.")))
     return out
 
 
@@ -217,19 +231,22 @@ def case_article(verdicts, number, index, result, depth, hide=(), alone=False):
     if depth == "brief" and len(slip) > 100:
         slip = slip[:100] + "\u2026"
     out = ['<article class="case %s" id="p%d-c%d">' % (kind, number, index),
-           "<h3>%s %s (%s): %s</h3>" % (MARKS[kind].symbol, escaped(case.name), case.group, MARKS[kind].head),
-           "<p>%s</p>" % escaped(upper_first(HIDDEN_WORDS) + "." if hidden else case.why),
+           "<h3>%s %s (%s): %s</h3>" % (MARKS[kind].symbol, escaped(case.name), case.group,
+                                        page_text(_(MARKS[kind].head))),
+           "<p>%s</p>" % escaped(upper_first(_(HIDDEN_WORDS)) + "." if hidden else case.why),
            '<p class="slip">%s</p>' % escaped(slip)]
     if result.details and depth != "brief" and not hidden:
         out.append("<pre>%s</pre>" % escaped("\n".join(result.details)))
     if run is not None and depth == "full" and not hidden:
         out.extend(case_bytes(case, result))
     if run is not None:
-        out.append("<p>How it ended: %s.</p>" % escaped(result.ending))
+        out.append("<p>%s</p>" % escaped(_("How it ended: %s.") % result.ending))
     if run is not None and depth != "full" and not hidden:
-        out.append('<p class="cut">Left out: the bytes%s, as this section is full.</p>'
-                   % ("" if depth == "short" else " and the details"))
-    out.append("</article>\n" if alone else '<p class="back"><a href="#grid">Back to the class</a></p></article>\n')
+        left = _("Left out: the bytes, as this section is full.") if depth == "short" else _(
+            "Left out: the bytes and the details, as this section is full.")
+        out.append('<p class="cut">%s</p>' % page_text(left))
+    out.append("</article>\n" if alone else '<p class="back"><a href="#grid">%s</a></p></article>\n'
+               % page_text(_("Back to the class")))
     return "".join(out)
 
 
@@ -269,7 +286,7 @@ def page_start(title):
     import hashlib  # imported here, as only the pages need it
     style_hash = base64.b64encode(hashlib.sha256(REPORT_STYLE.encode("utf-8")).digest()).decode()
     policy = "default-src 'none'; style-src 'sha256-%s'; base-uri 'none'; form-action 'none'" % style_hash
-    return ['<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n',
+    return ['<!DOCTYPE html>\n<html lang="%s">\n<head>\n<meta charset="utf-8">\n' % language(),
             '<meta http-equiv="Content-Security-Policy" content="%s">\n' % policy,
             '<meta name="viewport" content="width=device-width, initial-scale=1">\n',
             "<title>%s</title>\n" % escaped(title), "<style>%s</style>\n</head>\n<body>\n<main>\n" % REPORT_STYLE]
@@ -277,41 +294,52 @@ def page_start(title):
 
 def report_head(verdicts, cases):
     count = len(verdicts.programs)
-    return page_start("matrix-search: the class report, %d programs" % count) + [
-        '<h1 id="grid">matrix-search: the class report</h1>\n',
-        "<p>%d programs, %d cases each, checked by matrix-search-check %s on %s: %d passed, %d failed. A program "
-        "passes when every case of the required groups (%s) passes; the other groups are advice, and a "
-        "differing choice fails no one.</p>\n" % (
-            count, len(cases), escaped(VERSION), time.strftime("%Y-%m-%d %H:%M"), len(verdicts.passed()),
-            count - len(verdicts.passed()), escaped(verdicts.required_words())),
-        '<p class="legend"><span class="passed">%s passed</span> <span class="failed">%s failed</span> '
-        '<span class="advice">%s failed, not required</span> '
-        '<span class="differs">%s differs from matrix-search\'s own choice</span> '
-        "<span>! fewer than half of the programs that pass %s pass it</span></p>\n" % (
-            MARKS["passed"].symbol, MARKS["failed"].symbol, MARKS["advice"].symbol,
-            MARKS["differs"].symbol, escaped(verdicts.first_case().name if verdicts.first_case() else "any case"))]
+    passed = len(verdicts.passed())
+    # Each number said as English says it ("1 programs" too); Romanian's nouns agree with theirs.
+    said = _("%(programs)s, %(cases)s, checked by matrix-search-check %(version)s on %(date)s: %(passed)s, "
+             "%(failed)s. A program passes when every case of the required groups (%(required)s) passes; the other "
+             "groups are advice, and a differing choice fails no one.") % {
+        "programs": ngettext("%d programs", "%d programs", count) % count,
+        "cases": ngettext("%d cases each", "%d cases each", len(cases)) % len(cases),
+        "version": VERSION, "date": time.strftime("%Y-%m-%d %H:%M"),
+        "passed": ngettext("%d passed", "%d passed", passed) % passed,
+        "failed": ngettext("%d failed", "%d failed", count - passed) % (count - passed),
+        "required": verdicts.required_words()}
+    # The legend in the grid's own words.
+    legend = [(kind, "%s %s" % (MARKS[kind].symbol, _(MARKS[kind].cell))) for kind in ("passed", "failed", "advice")]
+    legend.append(("differs", "%s %s" % (MARKS["differs"].symbol, _(MARKS["differs"].slip_head))))
+    first = verdicts.first_case().name if verdicts.first_case() else _("any case")
+    return page_start(ngettext("matrix-search: the class report, %d programs",
+                               "matrix-search: the class report, %d programs", count) % count) + [
+        '<h1 id="grid">%s</h1>\n' % page_text(_("matrix-search: the class report")),
+        "<p>%s</p>\n" % escaped(said),
+        '<p class="legend">%s ' % " ".join('<span class="%s">%s</span>' % (kind, page_text(words_))
+                                           for kind, words_ in legend),
+        "<span>%s</span></p>\n" % escaped(_("! fewer than half of the programs that pass %s pass it") % first)]
 
 
 def grid_head(verdicts, cases, groups):
     hard = verdicts.hard()
-    out = ['<div class="scroll" role="region" aria-label="Every program\'s cases" tabindex="0">\n'
-           '<table class="grid">\n<caption class="vh">Each program\'s verdict and cases: passed, failed or '
-           "differing; each column with the share of the class that passed</caption>\n<thead>\n<tr>"
-           '<th scope="col" rowspan="2" class="who">Program</th><th scope="col" rowspan="2">Verdict</th>'
-           '<th scope="col" rowspan="2">Score</th>']
-    out += ['<th scope="col" rowspan="2">%s passed</th>' % group for group in groups]
-    out += ['<th scope="colgroup" colspan="%d">%s%s</th>' % (
-        sum(case.group == group for case in cases), group, "" if verdicts.group_required(group) else " (advice)")
-        for group in groups]
+    out = ['<div class="scroll" role="region" aria-label="%s" tabindex="0">\n' % page_text(_("Every program's cases")),
+           '<table class="grid">\n<caption class="vh">%s</caption>\n<thead>\n<tr>' % page_text(_(
+               "Each program's verdict and cases: passed, failed or differing; each column with the share of the class "
+               "that passed")),
+           '<th scope="col" rowspan="2" class="who">%s</th><th scope="col" rowspan="2">%s</th>'
+           '<th scope="col" rowspan="2">%s</th>' % (page_text(_("Program")), page_text(_("Verdict")),
+                                                    page_text(_("Score")))]
+    out += ['<th scope="col" rowspan="2">%s</th>' % page_text(_("%s passed") % group) for group in groups]
+    out += ['<th scope="colgroup" colspan="%d">%s</th>' % (
+        sum(case.group == group for case in cases),
+        group if verdicts.group_required(group) else page_text(_("%s (advice)") % group)) for group in groups]
     out.append("</tr>\n<tr>")
     for column, case in enumerate(cases):
         passed = sum(program.results[column].passed for program in verdicts.programs)
         flag = case.name in hard
         out.append('<th scope="col" class="case%s" title="%s: %s"><span class="name">%s</span>'
-                   '<span class="rate">%s%d%%</span><span class="vh"> passed%s</span></th>' % (
+                   '<span class="rate">%s%d%%</span><span class="vh"> %s</span></th>' % (
                        " hard" if flag else "", escaped(case.name), escaped(case.why), escaped(case.name),
                        "!" if flag else "", round(100 * passed / len(verdicts.programs)),
-                       "; a hard case" if flag else ""))
+                       page_text(_("passed; a hard case") if flag else _("passed"))))
     out.append("</tr>\n</thead>\n<tbody>\n")
     return out
 
@@ -325,12 +353,14 @@ def grid(verdicts, cases):
         counts = verdicts.counts(program.results)
         said = verdicts.verdict(program)
         out.append('<tr><th scope="row" class="who" title="%s"><a href="#p%d">%s</a></th><td class="verdict %s">%s</td>'
-                   '<td>%s</td>' % (escaped(program.name), number, escaped(program.name), said, said,
-                                    score_text(verdicts.score(program))))
-        out += ['<td>%d of %d</td>' % (counts[group]["passed"], sum(counts[group].values())) for group in groups]
+                   '<td>%s</td>' % (escaped(program.name), number, escaped(program.name), said,
+                                    page_text(_("passed") if said == "passed" else _("failed")),
+                                    decimal(verdicts.score(program))))
+        out += ['<td>%s</td>' % page_text(_("%(passed)d of %(all)d") % {
+            "passed": counts[group]["passed"], "all": sum(counts[group].values())}) for group in groups]
         for index, result in enumerate(program.results):
             kind = verdicts.mark(result)
-            words_ = "%s: %s" % (result.case.name, "not run" if result.not_run else MARKS[kind].cell)
+            words_ = "%s: %s" % (result.case.name, _("not run") if result.not_run else _(MARKS[kind].cell))
             cell = '%s<span class="vh">%s</span>' % (MARKS[kind].symbol, escaped(words_))
             if kind != "passed":
                 cell = '<a href="#p%d-c%d" title="%s">%s</a>' % (number, index, escaped(words_), cell)
@@ -340,6 +370,11 @@ def grid(verdicts, cases):
     return out
 
 
+def table_heads(*heads):
+    """A table's column heads, and the start of its body."""
+    return "".join('<th scope="col">%s</th>' % page_text(head) for head in heads) + "</tr></thead>\n<tbody>\n"
+
+
 def why_tables(verdicts):
     """Who failed and why; the slips across the class; the advice."""
     numbered = list(enumerate(verdicts.programs, 1))
@@ -347,17 +382,16 @@ def why_tables(verdicts):
                if verdicts.verdict(program) == "failed"]
     out = []
     if failing:
-        out.append('<h2 id="why">Who failed, and why</h2>\n<table class="why" id="why-table">\n<thead><tr>'
-                   '<th scope="col">Program</th><th scope="col">The slip that spoils the most required cases</th>'
-                   '<th scope="col">Cases</th><th scope="col">Other slips</th></tr></thead>\n<tbody>\n')
+        out.append('<h2 id="why">%s</h2>\n<table class="why" id="why-table">\n<thead><tr>' % page_text(
+            _("Who failed, and why")) + table_heads(_("Program"), _("The slip that spoils the most required cases"),
+                                                    _("Cases"), _("Other slips")))
         for number, program, chief in failing:
             others = sum(slip.kind == "failed" for slip in verdicts.slips(program)) - 1
             out.append('<tr><th scope="row"><a href="#p%d">%s</a></th><td>%s</td><td>%d</td><td>%d</td></tr>\n' % (
                 number, escaped(program.name), escaped(chief.words), len(chief.results), others))
         out.append("</tbody>\n</table>\n")
-        out.append('<h2 id="tally">The slips across the class</h2>\n<table class="why" id="tally-table">\n<thead><tr>'
-                   '<th scope="col">Slip</th><th scope="col">Programs it fails</th><th scope="col">Which</th>'
-                   "</tr></thead>\n<tbody>\n")
+        out.append('<h2 id="tally">%s</h2>\n<table class="why" id="tally-table">\n<thead><tr>' % page_text(
+            _("The slips across the class")) + table_heads(_("Slip"), _("Programs it fails"), _("Which")))
         for words_, programs in verdicts.tally():
             out.append("<tr><td>%s</td><td>%d</td><td>%s</td></tr>\n" % (
                 escaped(words_), len(programs), escaped(", ".join(program.name for program in programs))))
@@ -366,9 +400,9 @@ def why_tables(verdicts):
               for number, program in numbered]
     advice = [entry for entry in advice if entry[2]]
     if advice:
-        out.append('<h2 id="advice">Advice: what the groups not required show</h2>\n<table class="why">\n<thead><tr>'
-                   '<th scope="col">Program</th><th scope="col">The slip that spoils the most of those cases</th>'
-                   '<th scope="col">Cases</th><th scope="col">Other slips</th></tr></thead>\n<tbody>\n')
+        out.append('<h2 id="advice">%s</h2>\n<table class="why">\n<thead><tr>' % page_text(
+            _("Advice: what the groups not required show")) + table_heads(
+            _("Program"), _("The slip that spoils the most of those cases"), _("Cases"), _("Other slips")))
         for number, program, slips in advice:
             out.append('<tr><th scope="row"><a href="#p%d">%s</a></th><td>%s</td><td>%d</td><td>%d</td></tr>\n' % (
                 number, escaped(program.name), escaped(slips[0].words), len(slips[0].results), len(slips) - 1))
@@ -386,13 +420,14 @@ def program_section(verdicts, number, program):
     its own."""
     out = ['<section class="student" id="p%d" aria-labelledby="p%d-h">\n<h2 id="p%d-h">%s</h2>\n'
            % (number, number, number, escaped(program.name)),
-           "<p>Verdict: %s. Score: %s of 100.</p>\n" % (escaped(verdict_words(verdicts, program)),
-                                                        score_text(verdicts.score(program))),
+           "<p>%s</p>\n" % escaped(_("Verdict: %(verdict)s. Score: %(score)s of 100.") % {
+               "verdict": verdict_words(verdicts, program), "score": decimal(verdicts.score(program))}),
            "<p>%s.</p>\n" % escaped(counts_words(verdicts, program.results))]
     if program.strays:
-        out.append("<p>%s.</p>\n" % upper_first(STRAYS % escaped(", ".join(program.strays))))
+        out.append("<p>%s.</p>\n" % upper_first(_(STRAYS) % escaped(", ".join(program.strays))))
     passed = [result.case.name for result in program.results if result.passed]
-    out.append("<p>Passed (%d): %s.</p>\n" % (len(passed), escaped(", ".join(passed)) or "none"))
+    out.append("<p>%s</p>\n" % escaped(_("Passed (%(count)d): %(cases)s.") % {
+        "count": len(passed), "cases": ", ".join(passed) or _("none")}))
     out.extend(program_cases(verdicts, number, program.results))
     out.append("</section>\n")
     return out

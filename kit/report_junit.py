@@ -1,6 +1,7 @@
 # The JUnit XML report: a <testsuite> per program and group.
 import re
 
+from .language import _
 from .table import GROUPS
 from .texts import MARKS, STRAYS
 
@@ -18,16 +19,17 @@ def junit_case(verdicts, suite, program, result):
     if not result.passed:
         details = [result.slip] + result.details
         if result.run and result.run.error_size:
-            details.append("standard error:\n" + result.run.error.decode("utf-8", "backslashreplace"))
+            details.append(_("standard error:") + "\n" + result.run.error.decode("utf-8", "backslashreplace"))
         mark = verdicts.mark(result)
-        message = {"failed": result.slip, "differs": "%s: %s" % (MARKS[mark].head, result.slip),
-                   "advice": "failed, but the %s group is not required (advice): %s" % (result.case.group, result.slip)}
+        message = {"failed": result.slip, "differs": "%s: %s" % (_(MARKS[mark].head), result.slip),
+                   "advice": _("failed, but the %(group)s group is not required (advice): %(slip)s")
+                   % {"group": result.case.group, "slip": result.slip}}
         attributes = {"type": result.case.group} if mark == "failed" else {}
         element = ET.SubElement(test, MARKS[mark].junit, message=xml_text(message[mark]), **attributes)
         element.text = xml_text("\n".join(details))
     if result.run and result.run.strays:
         ET.SubElement(test, "system-out").text = xml_text(
-            STRAYS % ", ".join(result.run.strays))
+            _(STRAYS) % ", ".join(result.run.strays))
 
 
 def write_junit(path, verdicts):

@@ -4,35 +4,36 @@ import os
 import sys
 import time
 
+from .language import _, N_, count, decimal, ngettext
 from .table import GROUPS
 from .texts import MARKS, STRAYS
-from .words import plural
 from .running import PIPES_WHY, SHOWN
-from .verdict import OUTCOMES, score_text
+from .verdict import OUTCOMES
 from .reports import group_words, shown_case, slip_words, verdict_words
 
 
 # What a student reads in place of a hidden group's bytes.
-HIDDEN_WORDS = "its input and expected output are not shown: its group is hidden"
+HIDDEN_WORDS = N_("its input and expected output are not shown: its group is hidden")
 
 
 def report_slip(slip, out, hide=()):
     """A slip, with the details of its first case; those of a hidden group's
     case left out."""
     names = slip.names
-    shown = ", ".join(names[:12]) + (", and %d more" % (len(names) - 12) if len(names) > 12 else "")
-    print("%s %s (%d): %s" % (MARKS[slip.kind].slip_head, "case" if len(names) == 1 else "cases", len(names), shown),
-          file=out)
+    shown = ", ".join(names[:12]) + (_(", and %d more") % (len(names) - 12) if len(names) > 12 else "")
+    print(ngettext("%(head)s case (%(count)d): %(names)s", "%(head)s cases (%(count)d): %(names)s", len(names))
+          % {"head": _(MARKS[slip.kind].slip_head), "count": len(names), "names": shown}, file=out)
     first = shown_case(slip, hide)
     print("  " + slip_words(slip, hide), file=out)
     if first is None:
-        print("  (%s)" % HIDDEN_WORDS, file=out)
+        print("  (%s)" % _(HIDDEN_WORDS), file=out)
         print(file=out)
         return
     if slip.kind == "differs":
-        print("  (%s: %s; another program may choose otherwise)" % (first.case.name, first.case.why), file=out)
+        print("  " + _("(%(case)s: %(why)s; another program may choose otherwise)")
+              % {"case": first.case.name, "why": first.case.why}, file=out)
     if first.details:
-        print("  in %s:" % first.case.name, file=out)
+        print("  " + _("in %s:") % first.case.name, file=out)
         for detail in first.details:
             print("    " + detail, file=out)
     # Standard error as the first case through pipes has it (at a terminal it is on the screen).
@@ -40,8 +41,13 @@ def report_slip(slip, out, hide=()):
                   and r.case.group not in hide), None)
     if piped:
         size = piped.run.error_size
-        print("    standard error of %s (%d bytes%s):" % (piped.case.name, size, ", the first %d" % SHOWN
-                                                       if size > SHOWN else ""), file=out)
+        said = {"case": piped.case.name, "size": size, "shown": SHOWN}
+        # English says "bytes" whatever the number; another language may say it in its plural forms.
+        print("    " + (ngettext("standard error of %(case)s (%(size)d bytes, the first %(shown)d):",
+                                 "standard error of %(case)s (%(size)d bytes, the first %(shown)d):", size)
+                        if size > SHOWN else ngettext("standard error of %(case)s (%(size)d bytes):",
+                                                      "standard error of %(case)s (%(size)d bytes):", size)) % said,
+              file=out)
         for line in piped.run.error.decode("utf-8", "backslashreplace").rstrip("\n").split("\n")[-8:]:
             print("      " + (line if len(line) <= 160 else line[:160] + "..."), file=out)
     print(file=out)
@@ -54,34 +60,37 @@ def report_program(verdicts, program, out, hide=()):
     results = program.results
     typed = [r for r in results if r.case.group == "typed"]
     if any(r.run and r.run.through_pipes for r in typed):
-        print("typed: answers given through pipes, as %s: whether each prompt was on the screen before the program "
-              "waited was not checked" % PIPES_WHY, file=out)
+        print(_("typed: answers given through pipes, as %s: whether each prompt was on the screen before the "
+                "program waited was not checked") % _(PIPES_WHY), file=out)
     counts = verdicts.counts(results)
     if typed and not counts["typed"]["failed"] and counts["reading"]["failed"]:
-        print("the dialogue as typed passes; numbers given otherwise (several on a line, bad input) do not: see the "
-              "reading cases", file=out)
+        print(_("the dialogue as typed passes; numbers given otherwise (several on a line, bad input) do not: see "
+                "the reading cases"), file=out)
     if program.strays:
-        print(STRAYS % ", ".join(program.strays), file=out)
+        print(_(STRAYS) % ", ".join(program.strays), file=out)
     if program.line_breaks():
-        print("line breaks: %s" % program.line_breaks(), file=out)
-    print("verdict: %s; score %s of 100" % (verdict_words(verdicts, program), score_text(verdicts.score(program))),
-          file=out)
+        print(_("line breaks: %s") % program.line_breaks(), file=out)
+    print(_("verdict: %(verdict)s; score %(score)s of 100")
+          % {"verdict": verdict_words(verdicts, program), "score": decimal(verdicts.score(program))}, file=out)
 
 
 def summary(verdicts, program, hide=()):
     """A program's line in a class, and the slip that fails it, at a glance."""
     counts = verdicts.counts(program.results)
     groups = "; ".join(group_words(verdicts, group, program.results) for group in GROUPS if sum(counts[group].values()))
-    lines = ["%s: %s, score %s; %s" % (program.name, verdicts.verdict(program), score_text(verdicts.score(program)),
-                                       groups)]
+    lines = [_("%(program)s: %(verdict)s, score %(score)s; %(groups)s") % {
+        "program": program.name, "verdict": _(verdicts.verdict(program)), "score": decimal(verdicts.score(program)),
+        "groups": groups}]
     chief = verdicts.chief(program)
     if chief:
         others = sum(len(slip.results) for slip in verdicts.slips(program) if slip.kind == "failed") - len(
             chief.results)
-        lines.append("  why: %s (%s%s)" % (slip_words(chief, hide), plural(len(chief.results), "case"),
-                                          "; %s fail otherwise" % plural(others, "other case") if others else ""))
+        lines.append("  " + _("why: %(slip)s (%(cases)s%(others)s)") % {
+            "slip": slip_words(chief, hide), "cases": count(len(chief.results), "%d case", "%d cases"),
+            "others": ngettext("; %d other case fail otherwise", "; %d other cases fail otherwise", others) % others
+            if others else ""})
     if program.strays:
-        lines.append("  " + STRAYS % ", ".join(program.strays))
+        lines.append("  " + _(STRAYS) % ", ".join(program.strays))
     return lines
 
 
@@ -97,17 +106,17 @@ def report_terminal(verdicts, out, hide=()):
             for line in summary(verdicts, program, hide):
                 print(line, file=out)
     if not alone:
-        print("programs: %d passed, %d failed (required: %s); each failed case shows when a program is checked "
-              "alone, or in the --html or --junit report" % (
-                  len(verdicts.passed()), len(verdicts.programs) - len(verdicts.passed()),
-                  verdicts.required_words()), file=out)
+        print(_("programs: %(passed)d passed, %(failed)d failed (required: %(required)s); each failed case shows "
+                "when a program is checked alone, or in the --html or --junit report") % {
+                    "passed": len(verdicts.passed()), "failed": len(verdicts.programs) - len(verdicts.passed()),
+                    "required": verdicts.required_words()}, file=out)
     every = [result for program in verdicts.programs for result in program.results]
     for said in filter(None, (group_words(verdicts, group, every) for group in GROUPS)):
         print(said, file=out)
     totals = verdicts.counts(every)
     total = {outcome: sum(totals[group][outcome] for group in GROUPS) for outcome in OUTCOMES}
-    print("dialogues: %d passed, %d failed%s" % (total["passed"], total["failed"], ", %d differ" % total["differs"]
-                                                   if total["differs"] else ""), file=out)
+    print(_("dialogues: %(passed)d passed, %(failed)d failed") % {"passed": total["passed"], "failed": total["failed"]}
+          + (_(", %d differ") % total["differs"] if total["differs"] else ""), file=out)
 
 
 class Progress:
@@ -129,8 +138,13 @@ class Progress:
             return
         elapsed = time.monotonic() - self.began
         left = elapsed / self.cases_done * (self.cases - self.cases_done) if self.cases_done else 0
-        line = "%d of %d cases, %d of %d programs checked, about %d s left" % (
-            self.cases_done, self.cases, self.programs_done, self.programs, math.ceil(left))
+        # English says "cases" and "programs" whatever the numbers; another language may say them in its plural forms.
+        line = _("%(cases)s, %(programs)s, about %(left)d s left") % {
+            "cases": ngettext("%(done)d of %(all)d cases", "%(done)d of %(all)d cases", self.cases)
+            % {"done": self.cases_done, "all": self.cases},
+            "programs": ngettext("%(done)d of %(all)d programs checked", "%(done)d of %(all)d programs checked",
+                                 self.programs) % {"done": self.programs_done, "all": self.programs},
+            "left": math.ceil(left)}
         sys.stderr.write("\r" + line.ljust(self.width))
         sys.stderr.flush()
         self.width = len(line)

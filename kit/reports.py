@@ -2,7 +2,8 @@
 import html
 import re
 
-from .words import plural, visible
+from .language import _, count, ngettext
+from .words import visible
 
 SAID_NUMBER = re.compile(r"-?\d+")
 
@@ -11,10 +12,10 @@ def number_kind(text):
     """A hidden number named by its kind alone."""
     value = int(text)
     if not -2 ** 63 <= value < 2 ** 63:
-        return "[a number past 64 bits]"
+        return _("[a number past 64 bits]")
     if not -2 ** 31 <= value < 2 ** 31:
-        return "[a number past 32 bits]"
-    return "[a negative number]" if value < 0 else "[a number]"
+        return _("[a number past 32 bits]")
+    return _("[a negative number]") if value < 0 else _("[a number]")
 
 
 def told(result, hide):
@@ -65,11 +66,13 @@ def group_words(verdicts, group, results):
     if not results and verdicts.named:
         return None
     counts = verdicts.counts(results)[group]
-    said = "%s: %d passed, %d failed" % (group, counts["passed"], counts["failed"])
+    # Each count with its own verb: Romanian's agrees with the number.
+    said = "%s: %s, %s" % (group, ngettext("%d passed", "%d passed", counts["passed"]) % counts["passed"],
+                          ngettext("%d failed", "%d failed", counts["failed"]) % counts["failed"])
     if counts["differs"]:
-        said += ", %d differ" % counts["differs"]
+        said += ", " + ngettext("%d differ", "%d differ", counts["differs"]) % counts["differs"]
     if any(verdicts.mark(result) == "advice" for result in results):
-        said += " (not required)"
+        said += _(" (not required)")
     return said
 
 
@@ -77,9 +80,10 @@ def verdict_words(verdicts, program):
     failing = [r for r in program.results if verdicts.fails(r)]
     required = [r for r in program.results if verdicts.is_required(r.case)]
     if not failing:
-        return "passed (required: %s)" % verdicts.required_words()
-    return "failed (required: %s; %d of %s failed)" % (
-        verdicts.required_words(), len(failing), plural(len(required), "required case"))
+        return _("passed (required: %s)") % verdicts.required_words()
+    return _("failed (required: %(required)s; %(failed)d of %(cases)s failed)") % {
+        "required": verdicts.required_words(), "failed": len(failing),
+        "cases": count(len(required), "%d required case", "%d required cases")}
 
 
 def escaped(text):

@@ -12,6 +12,8 @@ import tempfile
 import threading
 import time
 
+from .language import N_, _
+
 try:
     import fcntl
     import resource
@@ -21,7 +23,7 @@ except ImportError:  # Windows
 WINDOWS = os.name == "nt"
 # Why a typed case's answers go through pipes, where they do: a Windows
 # console cannot be driven as a terminal is.
-PIPES_WHY = "on Windows" if WINDOWS else "for this program"
+PIPES_WHY = N_("on Windows") if WINDOWS else N_("for this program")
 # A program is stopped once it wrote this much more than expected, or this
 # much on standard error: a loop that prints without end costs nothing.
 OVERRUN = 64 * 1024
@@ -52,11 +54,18 @@ def words(text):
     return list(lexer)
 
 
-WINDOWS_CRASHES = {0xC0000005: "access violation", 0xC00000FD: "stack overflow",
-                   0xC0000094: "integer division by zero", 0xC0000409: "stack buffer overrun",
-                   0xC0000374: "heap corruption", 0xC000001D: "illegal instruction",
-                   0xC0000135: "a DLL it needs was not found", 0xC0000139: "an entry point was not found",
-                   0xC000013A: "stopped with Ctrl-C", 0xC0000017: "out of memory"}
+WINDOWS_CRASHES = {0xC0000005: N_("access violation"), 0xC00000FD: N_("stack overflow"),
+                   0xC0000094: N_("integer division by zero"), 0xC0000409: N_("stack buffer overrun"),
+                   0xC0000374: N_("heap corruption"), 0xC000001D: N_("illegal instruction"),
+                   0xC0000135: N_("a DLL it needs was not found"), 0xC0000139: N_("an entry point was not found"),
+                   0xC000013A: N_("stopped with Ctrl-C"), 0xC0000017: N_("out of memory")}
+# What strsignal(3) says of the signals a student's program meets most, for
+# the catalogue: said in the run's language where it has them, as the
+# system says them otherwise.
+SIGNAL_MEANINGS = (N_("Segmentation fault"), N_("Aborted"), N_("Floating point exception"), N_("Killed"),
+                   N_("Bus error"), N_("Illegal instruction"), N_("CPU time limit exceeded"),
+                   N_("File size limit exceeded"), N_("Broken pipe"), N_("Terminated"), N_("Interrupt"),
+                   N_("Trace/breakpoint trap"))
 
 
 def crash_words(status):
@@ -67,13 +76,14 @@ def crash_words(status):
         try:
             name = signal.Signals(-status).name
         except ValueError:
-            name = "signal %d" % -status
-        return "killed by %s (%s)" % (name, signal.strsignal(-status) or "unknown signal")
+            name = _("signal %d") % -status
+        return _("killed by %(signal)s (%(meaning)s)") % {
+            "signal": name, "meaning": _(signal.strsignal(-status) or N_("unknown signal"))}
     code = status & 0xFFFFFFFF
     if code >= 0xC0000000:
-        return "crashed with 0x%08X (%s)" % (code, WINDOWS_CRASHES.get(code, "a Windows exception"))
+        return _("crashed with 0x%(code)08X (%(meaning)s)") % {
+            "code": code, "meaning": _(WINDOWS_CRASHES.get(code, N_("a Windows exception")))}
     return None
-
 
 
 # The most a case may write to a file of its own: far more than any answer.

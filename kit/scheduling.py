@@ -6,6 +6,7 @@ import shutil
 import subprocess
 import sys
 
+from .language import N_, _, language, ngettext
 from .running import Folder, RUNNING, RUNNING_LOCK, STOPPING, bounded, executable_name, start, stop, words
 from .pipes import run_piped
 from .terminal import run_typed
@@ -13,9 +14,16 @@ from .judging import Result, judge
 
 
 # What each kind of source needs: how it is built, then run.
-SOURCES = {".c": "C", ".cpp": "C++", ".cc": "C++", ".cxx": "C++", ".py": "Python", ".java": "Java", ".js": "JavaScript"}
+SOURCES = {".c": "C", ".cpp": "C++", ".cc": "C++", ".cxx": "C++", ".py": "Python", ".java": "Java", ".js": "JavaScript",
+           ".pas": "Pascal", ".pp": "Pascal", ".dpr": "Pascal", ".cs": "C#"}
 COMPILERS = {"C": ("CC", ["cc", "gcc", "clang"]), "C++": ("CXX", ["c++", "g++", "clang++"]), "Java": (None, ["javac"]),
-             "JavaScript": (None, ["node"])}
+             "JavaScript": (None, ["node"]), "Pascal": (None, ["fpc"]), "C#": (None, ["mcs"]), "mono": (None, ["mono"])}
+# Where a kind's tools come from, for a machine that lacks them.
+INSTALL = {"Pascal": N_("on Debian, apt install fp-compiler; on Windows, Free Pascal from freepascal.org"),
+           "C#": N_("on Debian, apt install mono-mcs; on Windows, Mono from mono-project.com"),
+           "mono": N_("on Debian, apt install mono-runtime; on Windows, Mono from mono-project.com"),
+           "Java": N_("on Debian, apt install default-jdk-headless; on Windows, a JDK from adoptium.net"),
+           "JavaScript": N_("on Debian, apt install nodejs; on Windows, Node.js from nodejs.org")}
 # The seconds a source may take to build.
 BUILD_TIME = 120
 # Flags that take ordinary student code: the GNU dialects, warnings off.
@@ -44,14 +52,24 @@ def source_of(program):
     if os.path.isdir(program):
         found = sorted(name for name in os.listdir(program) if os.path.splitext(name)[1].lower() in SOURCES)
         if len(found) != 1:
-            named = found[:3] + (["%d more" % (len(found) - 3)] if len(found) > 4 else found[3:])
-            raise Unchecked("not checked: its folder holds %s, where the kit takes one source file (%s)" % (
-                "no source" if not found else "%d sources, %s" % (len(found), ", ".join(named[:-1]) + " and "
-                                                                   + named[-1]), ", ".join(sorted(SOURCES))))
+            raise Unchecked(_("not checked: its folder holds %(found)s, where the kit takes one source file "
+                              "(%(kinds)s)") % {"found": sources_found(found), "kinds": ", ".join(sorted(SOURCES))})
         return os.path.join(program, found[0])
     if os.path.isfile(program) and os.path.splitext(program)[1].lower() in SOURCES:
         return program
     return None
+
+
+def sources_found(found):
+    """The sources a folder holds, other than one, in words: the first
+    three named."""
+    if not found:
+        return _("no source")
+    more = len(found) - 3
+    named = found[:3] + ([ngettext("%d more", "%d more", more) % more] if len(found) > 4 else found[3:])
+    listed = _("%(some)s and %(last)s") % {"some": ", ".join(named[:-1]), "last": named[-1]}
+    return ngettext("%(count)d source, %(names)s", "%(count)d sources, %(names)s", len(found)) % {
+        "count": len(found), "names": listed}
 
 
 def tool(kind):
@@ -61,14 +79,20 @@ def tool(kind):
         found = words(os.environ[variable])
         if shutil.which(found[0]):
             return found
-        raise Unchecked("not checked: %s=%s: no such program, to build its %s source" % (
-            variable, os.environ[variable], kind))
+        raise Unchecked(_("not checked: %(variable)s=%(value)s: no such program, to build its %(kind)s source") % {
+            "variable": variable, "value": os.environ[variable], "kind": kind})
     for name in names:
         if shutil.which(name):
             return [name]
-    raise Unchecked("not checked: no %s %s on PATH (%s)%s, which its %s source needs" % (
-        kind, "compiler" if kind in ("C", "C++", "Java") else "interpreter", ", ".join(names),
-        " nor %s set" % variable if variable else "", kind))
+    if kind in ("C", "C++", "Java", "Pascal", "C#"):
+        missing = _("not checked: no %(kind)s compiler on PATH (%(names)s)%(nor)s, which its %(kind)s source needs")
+    elif kind == "mono":
+        missing = _("not checked: no mono on PATH, which runs a C# program")
+    else:
+        missing = _("not checked: no %(kind)s interpreter on PATH (%(names)s)%(nor)s, which its %(kind)s source needs")
+    raise Unchecked(missing % {"kind": kind, "names": ", ".join(names),
+                               "nor": _(" nor %s set") % variable if variable else ""} + (
+        " (%s)" % _(INSTALL[kind]) if kind in INSTALL else ""))
 
 
 def build(source, kind, folder, options):
@@ -82,6 +106,15 @@ def build(source, kind, folder, options):
         classes = os.path.join(folder, "classes")
         command = tool(kind) + ["-encoding", "UTF-8", "-d", classes, absolute]
         run = [shutil.which("java") or "java", *JAVA, "-cp", classes, os.path.splitext(os.path.basename(source))[0]]
+    elif kind == "Pascal":
+        program = os.path.join(folder, executable_name("program"))
+        # Its object files in the kit's folder too: nothing is left beside the student's source.
+        command = tool(kind) + ["-O2", "-ve", "-FE" + folder, "-FU" + folder, "-o" + program, absolute]
+        run = [program]
+    elif kind == "C#":
+        program = os.path.join(folder, "program.exe")
+        command = tool(kind) + ["-optimize+", "-out:" + program, absolute]
+        run = tool("mono") + [program]
     else:
         program = os.path.join(folder, executable_name("program"))
         command = tool(kind) + FLAGS[kind] + [PATTERN, "-o", program, absolute] + (["-lm"] if kind == "C" else [])
@@ -91,9 +124,9 @@ def build(source, kind, folder, options):
         done = compiled([word for word in command if word != PATTERN], folder, options)  # an older compiler
     if done.returncode:
         lines = unplaced(done.stdout, absolute).decode("utf-8", "replace").splitlines() or [
-            "the compiler said nothing"]
-        said = next((line for line in lines if re.search(r"\berror\b", line)), lines[0])
-        raise Unchecked("does not compile: %s" % said.strip()[:160], ["the compiler's first lines:"] + [
+            _("the compiler said nothing")]
+        said = next((line for line in lines if re.search(r"\b(error|fatal)\b", line, re.I)), lines[0])
+        raise Unchecked(_("does not compile: %s") % said.strip()[:160], [_("the compiler's first lines:")] + [
             line[:160] for line in lines[:12]] + (["..."] if len(lines) > 12 else []))
     return run
 
@@ -106,7 +139,8 @@ def compiled(command, folder, options):
                               cwd=folder, timeout=BUILD_TIME,
                               **bounded(options._replace(timeout=BUILD_TIME, memory=0)))
     except subprocess.TimeoutExpired:
-        raise Unchecked("does not compile: the compiler still ran after %d s, and was stopped" % BUILD_TIME) from None
+        raise Unchecked(_("does not compile: the compiler still ran after %d s, and was stopped")
+                        % BUILD_TIME) from None
 
 
 def prepare(programs, launcher, options, folder):
@@ -133,14 +167,14 @@ def check_program(program, launcher, options):
     """The command that runs a program, once it was seen to start."""
     if launcher:
         if not os.path.isfile(program):
-            raise Unchecked("not checked: no such file")
+            raise Unchecked(_("not checked: no such file"))
         command = [*launcher, os.path.abspath(program)]
     elif os.path.isfile(program):
         command = [os.path.abspath(program)]  # not looked for on PATH
     elif os.path.basename(program) == program and shutil.which(program):
         command = [shutil.which(program)]  # an installed program, by its name
     else:
-        raise Unchecked("not checked: no such program")
+        raise Unchecked(_("not checked: no such program"))
     try:
         with Folder() as folder:
             trial = start(command, subprocess.DEVNULL, subprocess.DEVNULL, subprocess.DEVNULL, options,
@@ -150,8 +184,9 @@ def check_program(program, launcher, options):
     except OSError as error:
         hint = ""
         if program.lower().endswith((".exe", ".jar", ".js")) and not launcher:
-            hint = " (a program that another one runs is given with --launcher, such as --launcher wine)"
-        raise Unchecked("cannot start: %s%s" % (error.strerror or error, hint)) from None
+            hint = _(" (a program that another one runs is given with --launcher, such as --launcher wine)")
+        raise Unchecked(_("cannot start: %(error)s%(hint)s") % {
+            "error": error.strerror or error, "hint": hint}) from None
     return command
 
 
@@ -241,7 +276,7 @@ def run_gated(pool, commands, programs, cases, options, results, progress):
                 rest = [other for other in cases if other is not gate]
                 if stopped:
                     for other in rest:
-                        results[p][other.name] = Result(other, not_run="not run: " + stopped)
+                        results[p][other.name] = Result(other, not_run=_("not run: %s") % stopped)
                     progress.done(left[p])
                     left[p] = 0
                 else:
@@ -257,9 +292,11 @@ def gate_stop(result, options):
         return None
     # One whose prompts come an answer late is stopped as it waits, at no cost: its other cases run.
     if run.timed_out or run.waited_early is not None and not run.late_prompts:
-        return "the program did not finish %s within %g s" % (result.case.name, options.timeout)
+        seconds = "%g" % options.timeout
+        return _("the program did not finish %(case)s within %(seconds)s s") % {
+            "case": result.case.name, "seconds": seconds.replace(".", ",") if language() == "ro" else seconds}
     if result.limit and result.limit.kind == "cpu":
-        return "the program was %s, at %s" % (result.limit.deed, result.case.name)
+        return _("the program was %(deed)s, at %(case)s") % {"deed": result.limit.deed, "case": result.case.name}
     if result.limit:
-        return "the program %s, at %s" % (result.limit.deed, result.case.name)
+        return _("the program %(deed)s, at %(case)s") % {"deed": result.limit.deed, "case": result.case.name}
     return None

@@ -4,6 +4,7 @@ import json
 import os
 import re
 
+from .language import N_, _
 
 VERSION = "source"
 # The table of dialogues. The release's kit carries it here, put in by the
@@ -179,8 +180,9 @@ def load_table():
         # The table holds bytes as the characters of their values (latin-1).
         return ("".join(text) if isinstance(text, list) else text).encode("latin-1")
 
-    cases = [Case(row["name"], row["group"], row["why"], as_bytes(row["input"]), as_bytes(row["output"]),
-                  row.get("left_open", "")) for row in rows]
+    # Each why in the run's language: ro.po carries the table's whys too.
+    cases = [Case(row["name"], row["group"], _(row["why"]), as_bytes(row["input"]), as_bytes(row["output"]),
+                  _(row["left_open"]) if row.get("left_open") else "") for row in rows]
     # In the order of their groups, as every report shows them.
     return typed_cases(cases) + sorted(cases, key=lambda case: GROUPS.index(case.group))
 
@@ -202,27 +204,29 @@ def layout(case):
     stand on, what stands between them and in them, where the input ends."""
     given, tokens = case.given, case.given.split()
     lines = [line for line in input_lines(given) if line.strip()]
-    said = ["nothing at all" if not given else "white space alone" if not tokens
-            else "one number" if len(tokens) == 1 else "all on one line" if len(lines) == 1
-            else "one number a line" if all(len(line.split()) == 1 for line in lines) else "several numbers a line"]
-    marks = ((b"\t", "tabs"), (b"\r\n", "CR LF"), (b"\v", "vertical tabs"), (b"\f", "form feeds"),
-             (b"\0", "a NUL byte"))
+    said = [N_("nothing at all") if not given else N_("white space alone") if not tokens
+            else N_("one number") if len(tokens) == 1 else N_("all on one line") if len(lines) == 1
+            else N_("one number a line") if all(len(line.split()) == 1 for line in lines)
+            else N_("several numbers a line")]
+    marks = ((b"\t", N_("tabs")), (b"\r\n", "CR LF"), (b"\v", N_("vertical tabs")), (b"\f", N_("form feeds")),
+             (b"\0", N_("a NUL byte")))
     said += [name for mark, name in marks if mark in given]
-    said += ["empty lines"] if re.search(rb"\n[ \t\r\v\f]*\n", given.lstrip()) else []
+    said += [N_("empty lines")] if re.search(rb"\n[ \t\r\v\f]*\n", given.lstrip()) else []
     numbers = [whole(*m.groups()) for m in (re.fullmatch(rb"([+-]?)([0-9]+)", token) for token in tokens) if m]
-    kinds = (("a minus sign", lambda t: t[:1] == b"-" and t[1:2].isdigit()),
-             ("a plus sign", lambda t: t[:1] == b"+" and t[1:2].isdigit()),
-             ("a lone sign", lambda t: t in (b"+", b"-")), ("leading zeros", lambda t: re.match(rb"[+-]?0[0-9]", t)),
-             ("a letter", lambda t: re.search(rb"[A-Za-z]", t)), ("a decimal point", lambda t: b"." in t))
+    kinds = ((N_("a minus sign"), lambda t: t[:1] == b"-" and t[1:2].isdigit()),
+             (N_("a plus sign"), lambda t: t[:1] == b"+" and t[1:2].isdigit()),
+             (N_("a lone sign"), lambda t: t in (b"+", b"-")),
+             (N_("leading zeros"), lambda t: re.match(rb"[+-]?0[0-9]", t)),
+             (N_("a letter"), lambda t: re.search(rb"[A-Za-z]", t)), (N_("a decimal point"), lambda t: b"." in t))
     said += [name for name, kind in kinds if any(kind(token) for token in tokens)]
-    said += ["a 32-bit limit"] if any(number in INT32 for number in numbers) else []
-    said += ["past 32 bits"] if any(not INT32[0] <= number <= INT32[1] for number in numbers) else []
+    said += [N_("a 32-bit limit")] if any(number in INT32 for number in numbers) else []
+    said += [N_("past 32 bits")] if any(not INT32[0] <= number <= INT32[1] for number in numbers) else []
     reader = Reader(given)
     conversation(reader.read)
-    said += ["cut short"] if reader.ended else []
-    said += ["more after the value sought"] if not reader.failed and given[reader.at:].strip() else []
-    said += ["no final line break"] if given.strip() and not given.endswith(b"\n") else []
-    return ", ".join(said) + ("; left open: %s" % case.left_open if case.left_open else "")
+    said += [N_("cut short")] if reader.ended else []
+    said += [N_("more after the value sought")] if not reader.failed and given[reader.at:].strip() else []
+    said += [N_("no final line break")] if given.strip() and not given.endswith(b"\n") else []
+    return ", ".join(_(name) for name in said) + (_("; left open: %s") % case.left_open if case.left_open else "")
 
 
 def typed_cases(cases):
@@ -235,17 +239,18 @@ def typed_cases(cases):
                                               for word in words):
             continue
         turns = dialogue(words)
-        answers = tuple(answer for _, answer in turns or ())
+        answers = tuple(answer for prompt, answer in turns or ())
         if not turns or answers in seen:
             continue
         seen.add(answers)
         ends, end = [], 0
-        for prompt, _ in turns:
+        for prompt, answer in turns:
             end += len(prompt)
             ends.append(end)
-        if case.expected[:end] != b"".join(prompt for prompt, _ in turns):
+        if case.expected[:end] != b"".join(prompt for prompt, answer in turns):
             raise AssertionError("%s: its output does not begin with its prompts" % case.name)
-        typed.append(Case("Typed" + case.name, "typed", "as typed, one answer a line after its prompt: " + case.why,
+        why = _("as typed, one answer a line after its prompt: %s") % case.why
+        typed.append(Case("Typed" + case.name, "typed", why,
                           b"".join(answer + b"\n" for answer in answers), case.expected, "",
                           [answer + b"\n" for answer in answers], ends))
     return typed

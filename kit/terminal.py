@@ -6,6 +6,7 @@ import struct
 import subprocess
 import time
 
+from .language import _
 from .running import FIRST_LOOK, LINGER, LOOK, OVERRUN, QUIET, WINDOWS, ended, fcntl, reap, start, stop, termios
 from .pipes import Run, finish, kit_stops, reading_from, startup_failure
 
@@ -60,7 +61,7 @@ def open_terminal():
     except (OSError, termios.error):
         os.close(master)
         os.close(slave)
-        raise OSError(errno.ENOTTY, "no terminal")
+        raise OSError(errno.ENOTTY, _("no terminal"))
     return master, slave
 
 
@@ -171,7 +172,7 @@ class Typing:
         self.screen += chunk
         self.quiet_since = time.monotonic()
         if len(self.screen) > self.limit:
-            self.run.overran = "the terminal"
+            self.run.overran = _("the terminal")
         return True
 
     def shown(self):

@@ -1,9 +1,11 @@
 # The texts: what the kit says of itself, written once for every report.
 import collections
 
-# The kit's own account of its cases, its verdict and its exit status, as
-# --help gives it.
-ABOUT = """\
+from .language import N_
+
+# The kit's own account of its cases and its verdict, then of its exit
+# status, as --help gives them (the description, then the epilog).
+ABOUT = N_("""\
 The cases come in three groups:
 
   typed    the dialogue as a person types it: one answer a line, each typed
@@ -23,11 +25,12 @@ CR LF line breaks throughout, nothing on standard error, and exits with 0.
 Each slip is named in words, once for all the cases it spoils. A program that
 cannot be checked (two sources in its folder, a build that fails, a missing
 compiler) fails alone; the others are checked.
-
+""")
+EXIT_STATUS = N_("""\
 Exit status: 0 when every program passed, 1 when one failed, 2 for a mistake
 in the command, 3 when the kit itself failed (its traceback above), 130 when
 stopped. Python 3.9 or later, its standard library alone.
-"""
+""")
 
 
 class Mark(collections.namedtuple("Mark", "counted symbol cell head slip_head kind gradescope csv junit")):
@@ -37,18 +40,20 @@ class Mark(collections.namedtuple("Mark", "counted symbol cell head slip_head ki
     its Gradescope test, its gradebook cell, and its JUnit element."""
 
 
+# A mark's words are translated where a report shows them; its keys, symbols
+# and JUnit elements stay as they are.
 MARKS = {
-    "passed": Mark("passed", "\u2713", "passed", "passed", "PASSED", "Passed", "", 1, None),
-    "failed": Mark("failed", "\u2717", "failed", "failed", "FAILED", "Failed", "", 0, "failure"),
-    "advice": Mark(None, "\u2717", "failed, not required", "failed, in a group not required (advice)",
-                   "ADVICE (a group not required), failed", "Failed, in a group not required (advice)",
-                   ", not required", 0, "skipped"),
-    "differs": Mark("differ", "\u2260", "differs",
-                    "differs from matrix-search's own choice, which another program may make otherwise",
-                    "differs from matrix-search's own choice",
-                    "Differs from matrix-search's own choice, which another program may make otherwise",
-                    ", a choice that fails no one", "differs", "skipped"),
+    "passed": Mark(N_("passed"), "\u2713", N_("passed"), N_("passed"), N_("PASSED"), N_("Passed"), "", 1, None),
+    "failed": Mark(N_("failed"), "\u2717", N_("failed"), N_("failed"), N_("FAILED"), N_("Failed"), "", 0, "failure"),
+    "advice": Mark(None, "\u2717", N_("failed, not required"), N_("failed, in a group not required (advice)"),
+                   N_("ADVICE (a group not required), failed"), N_("Failed, in a group not required (advice)"),
+                   N_(", not required"), 0, "skipped"),
+    "differs": Mark(N_("differ"), "\u2260", N_("differs"),
+                    N_("differs from matrix-search's own choice, which another program may make otherwise"),
+                    N_("differs from matrix-search's own choice"),
+                    N_("Differs from matrix-search's own choice, which another program may make otherwise"),
+                    N_(", a choice that fails no one"), N_("differs"), "skipped"),
 }
 
 # The processes a program left behind, as every report names them.
-STRAYS = "left running after it ended, and stopped by the kit: %s"
+STRAYS = N_("left running after it ended, and stopped by the kit: %s")

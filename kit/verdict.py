@@ -4,6 +4,7 @@ import enum
 import math
 import re
 
+from .language import _
 from .table import GROUPS
 
 
@@ -25,7 +26,9 @@ def slip_kind(slip):
     that one slip is told once for every case it spoils, whatever its group:
     where the last words of a crash were read (the terminal or standard
     error) is left out too."""
-    slip = re.sub(r"; (standard error ends|the terminal's last line): .*", "", slip, flags=re.S)
+    # The words as the run's language says them, and as English does.
+    where = {"standard error ends", "the terminal's last line", _("standard error ends"), _("the terminal's last line")}
+    slip = re.sub("; (%s): .*" % "|".join(map(re.escape, sorted(where))), "", slip, flags=re.S)
     return re.sub(r'"(?:[^"\\]|\\.)*"|\'[^\']*(?:\'|$)|-?\d+', "_", slip)
 
 
@@ -55,7 +58,9 @@ class Program:
 
     def line_breaks(self):
         used = {r.line_break for r in self.results if r.passed and r.line_break}
-        return " and ".join(sorted(used)) if used else None
+        if len(used) == 2:
+            return _("%s and %s") % tuple(sorted(used))
+        return used.pop() if used else None
 
 
 class Verdicts:
@@ -81,7 +86,7 @@ class Verdicts:
         return "failed"
 
     def required_words(self):
-        return "the cases named" if self.named else ", ".join(self.required)
+        return _("the cases named") if self.named else ", ".join(self.required)
 
     def is_required(self, case):
         return case.group in self.required or case.name in self.named

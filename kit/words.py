@@ -5,12 +5,9 @@ import os
 import re
 import unicodedata
 
+from .language import _, N_, ngettext
 from .table import CAPACITY, COLUMNS, ELEMENT, ELEMENT_AT, INT32, LineReader, MATCH, NOT_FOUND, PROMPT, RESULT, ROWS
 from .table import Reader, SOUGHT, TEXTS, input_lines, spoken, whole
-
-
-def plural(number, noun):
-    return "%d %s%s" % (number, noun, "" if number == 1 else "s")
 
 
 def visible(data):
@@ -78,16 +75,20 @@ def difference(expected, written):
     line = expected.count(b"\n", 0, offset) + 1
     column = offset - (expected.rfind(b"\n", 0, offset) + 1) + 1
     start = max(0, offset - 32)
-    lines = ["first difference at byte %d (line %d, column %d); %d bytes expected" % (
-        offset + 1, line, column, len(expected))]
-    for label, side in (("expected: ", expected), ("written:  ", written)):
+    lines = [ngettext("first difference at byte %(byte)d (line %(line)d, column %(column)d); %(size)d bytes expected",
+                      "first difference at byte %(byte)d (line %(line)d, column %(column)d); %(size)d bytes expected",
+                      len(expected)) % {"byte": offset + 1, "line": line, "column": column, "size": len(expected)}]
+    # The two labels as wide as the longer and a blank, so that the sides and the caret line up.
+    labels = (_("expected:"), _("written:"))
+    width = max(len(label) for label in labels) + 1
+    for label, side in zip(labels, (expected, written)):
         window = '"%s"' % visible(side[start:start + 64])
         if start:
             window = "..." + window
         if start + 64 < len(side):
             window += "..."
-        lines.append(label + window)
-    lines.append(" " * (11 + len(visible(expected[start:offset])) + (3 if start else 0)) + "^")
+        lines.append(label.ljust(width) + window)
+    lines.append(" " * (width + 1 + len(visible(expected[start:offset])) + (3 if start else 0)) + "^")
     return lines
 
 
@@ -116,8 +117,9 @@ def shifted(data, prompt_rows, prompt_columns, result_rows, result_columns):
         int(m.group(1)) + result_rows, int(m.group(2)) + result_columns), data)
 
 
-def counted(shift, what, where):
-    return "%s %s (%s)" % (what, "counted from 0" if shift > 0 else "counted from 2", where) if shift else None
+def counted(shift, from_zero, from_two):
+    """What is counted otherwise, by a shift: from 0 (1 less), or from 2."""
+    return (_(from_zero) if shift > 0 else _(from_two)) if shift else None
 
 
 def explain_output(expected, written, case=None):
@@ -147,7 +149,7 @@ def explain_output(expected, written, case=None):
 
 
 def nothing_slip(written):
-    return None if written else "writes nothing on standard output"
+    return None if written else _("writes nothing on standard output")
 
 
 # What system("pause") leaves in the output: a shell without a pause
@@ -162,8 +164,8 @@ def pause_slip(data):
     said = PAUSE.search(data)
     if not said:
         return None
-    return ('calls system("pause") at the end, a Windows habit, which writes %s: a program must not wait for a key '
-            'when it is checked; leave it out' % quoted(said.group().strip(), 40))
+    return _('calls system("pause") at the end, a Windows habit, which writes %s: a program must not wait for a key '
+             'when it is checked; leave it out') % quoted(said.group().strip(), 40)
 
 
 # A build that failed on what Windows compilers alone have: <conio.h>, and
@@ -174,10 +176,12 @@ CONIO = re.compile(r"conio\.h|\b(?:getch|getche|clrscr)\b")
 def build_slip(words):
     """The words of a build that failed, named for the conio.h habit where
     the compiler's words show it."""
-    if not words.startswith("does not compile: ") or not CONIO.search(words):
+    # The build's words start as scheduling's do, in the run's language.
+    failed = _("does not compile: %s")
+    if not words.startswith(failed.partition("%s")[0]) or not CONIO.search(words):
         return words
-    return ("does not compile: <conio.h> and getch() are a Windows habit, there only on Windows compilers (Dev-C++, "
-            "Borland): a program must not wait for a key when it is checked; leave them out")
+    return failed % _("<conio.h> and getch() are a Windows habit, there only on Windows compilers (Dev-C++, "
+                      "Borland): a program must not wait for a key when it is checked; leave them out")
 
 
 # The values a C or C++ variable never set holds when the kit builds it
@@ -190,8 +194,8 @@ NEAR = 1000
 def unset_slip(expected, written):
     for number in re.findall(rb"-?\d+", written):
         if number not in expected and any(abs(int(number) - value) <= NEAR for value in NEVER_SET):
-            return ("writes %s, near the value the kit gives a variable that is never set: a variable used before "
-                    "it is set (give it a value first)" % number.decode())
+            return _("writes %s, near the value the kit gives a variable that is never set: a variable used before "
+                     "it is set (give it a value first)") % number.decode()
     return None
 
 
@@ -202,13 +206,13 @@ def line_end_slip(expected, written):
     if tails(written) != tails(expected):
         return None
     if expected.endswith(NOT_FOUND) and written == expected + b"\n":
-        return ("writes a line break after %s, which ends the output with none (an endl or \\n too many); it would "
-                "pass without it" % quoted(NOT_FOUND))
+        return _("writes a line break after %s, which ends the output with none (an endl or \\n too many); it would "
+                 "pass without it") % quoted(NOT_FOUND)
     if written == expected + b"\n":
-        return "writes a line break at the very end, where none is expected; it would pass without it"
+        return _("writes a line break at the very end, where none is expected; it would pass without it")
     if written + b"\n" == expected:
-        return "leaves out the line break at the very end; it would pass with it"
-    return "writes a blank at the end of a line, before its line break; it would pass without it"
+        return _("leaves out the line break at the very end; it would pass with it")
+    return _("writes a blank at the end of a line, before its line break; it would pass without it")
 
 
 # The prompts of words, without the blank that ends each.
@@ -224,8 +228,8 @@ def prompt_break_slip(expected, written):
         return None
     any_element = ELEMENT.replace(b"%d", b"%s") % (b"i", b"j")
     names = sorted({quoted(any_element if re.fullmatch(element, prompt) else prompt + b" ") for prompt in broken})
-    return ("writes a line break after the prompt %s, where the answer is typed on the prompt's line: no endl or \\n "
-            "after a prompt" % " and ".join(names))
+    return _("writes a line break after the prompt %s, where the answer is typed on the prompt's line: no endl or \\n "
+             "after a prompt") % (" %s " % _("and")).join(names)
 
 
 def ascii_slip(expected, written):
@@ -236,9 +240,10 @@ def ascii_slip(expected, written):
     start = max(0, written.rfind(b" ", 0, other.start()) + 1)
     end = written.find(b" ", other.end())
     word = written[start:end if end >= 0 else len(written)][:40].decode("utf-8", "backslashreplace")
-    folded = ascii_folded(written) == expected
-    return "writes %s, outside plain ASCII: the dialogue's texts are Romanian without diacritics%s" % (
-        '"%s"' % word, " (with them plain, it passes)" if folded else "")
+    if ascii_folded(written) == expected:
+        return _("writes %s, outside plain ASCII: the dialogue's texts are Romanian without diacritics (with them "
+                 "plain, it passes)") % ('"%s"' % word)
+    return _("writes %s, outside plain ASCII: the dialogue's texts are Romanian without diacritics") % ('"%s"' % word)
 
 
 def letter_case_slip(expected, written):
@@ -246,8 +251,9 @@ def letter_case_slip(expected, written):
         return None
     spot = parting(expected, written)
     start = common_cut(expected, written, spot)
-    return "letter case differs: writes %s where %s is expected" % (
-        quoted(after(written, start, spot - start + 12)), quoted(after(expected, start, spot - start + 12)))
+    return _("letter case differs: writes %(written)s where %(expected)s is expected") % {
+        "written": quoted(after(written, start, spot - start + 12)),
+        "expected": quoted(after(expected, start, spot - start + 12))}
 
 
 def spaced_element():
@@ -270,17 +276,17 @@ def blank_slip(expected, written):
     for text in (ROWS, COLUMNS, SOUGHT):
         bare = re.escape(text.rstrip(b" "))
         if text not in written or re.search(bare + rb"(?! |\n)", written):
-            return "the prompt %s lacks its blank at the end, before the answer" % quoted(text)
+            return _("the prompt %s lacks its blank at the end, before the answer") % quoted(text)
         if re.search(bare + b"  ", written) and not re.search(bare + b"  ", expected):
-            return "writes more than one blank after the prompt %s" % quoted(text)
+            return _("writes more than one blank after the prompt %s") % quoted(text)
     spaced = [m.group() for m in re.finditer(spaced_element(), written) if b" " in m.group()]
     if spaced:
-        return "writes the element prompt with blanks, as %s, where it is %s, with none" % (
-            quoted(spaced[0]), quoted(ELEMENT % (1, 1)))
+        return _("writes the element prompt with blanks, as %(written)s, where it is %(expected)s, with none") % {
+            "written": quoted(spaced[0]), "expected": quoted(ELEMENT % (1, 1))}
     spot = parting(expected, written)
     start = common_cut(expected, written, spot)
-    return "blanks differ: writes %s where %s is expected" % tuple(
-        quoted(before(side, start, 20) + after(side, start, spot - start + 10)) for side in (written, expected))
+    return _("blanks differ: writes %(written)s where %(expected)s is expected") % dict(zip(("written", "expected"), (
+        quoted(before(side, start, 20) + after(side, start, spot - start + 10)) for side in (written, expected))))
 
 
 def result_blank_slip(expected, written):
@@ -300,8 +306,8 @@ def result_blank_slip(expected, written):
     # From two words before the blank left out, where it shows.
     blank = wanted.rfind(b" ", 0, spot - line)
     start = wanted.rfind(b" ", 0, blank) + 1 if blank > 0 else 0
-    return "the result line lacks a blank: writes %s where %s is expected" % (
-        quoted(shown[start:], 40), quoted(wanted[start:], 40))
+    return _("the result line lacks a blank: writes %(written)s where %(expected)s is expected") % {
+        "written": quoted(shown[start:], 40), "expected": quoted(wanted[start:], 40)}
 
 
 def counting_slip(expected, written):
@@ -309,11 +315,15 @@ def counting_slip(expected, written):
     moves = (0, 1, -1)
     for shifts in ((pr, pc, rr, rc) for pr in moves for pc in moves for rr in moves for rc in moves):
         if any(shifts) and shifted(written, *shifts) == expected:
-            parts = [counted(shifts[0], "rows", "in the element prompts"),
-                     counted(shifts[1], "columns", "in the element prompts"),
-                     counted(shifts[2], "rows", "in the result lines"),
-                     counted(shifts[3], "columns", "in the result lines")]
-            return "shows %s: they are counted from 1" % "; ".join(part for part in parts if part)
+            parts = [counted(shifts[0], N_("rows counted from 0 (in the element prompts)"),
+                             N_("rows counted from 2 (in the element prompts)")),
+                     counted(shifts[1], N_("columns counted from 0 (in the element prompts)"),
+                             N_("columns counted from 2 (in the element prompts)")),
+                     counted(shifts[2], N_("rows counted from 0 (in the result lines)"),
+                             N_("rows counted from 2 (in the result lines)")),
+                     counted(shifts[3], N_("columns counted from 0 (in the result lines)"),
+                             N_("columns counted from 2 (in the result lines)"))]
+            return _("shows %s: they are counted from 1") % "; ".join(part for part in parts if part)
     return None
 
 
@@ -323,8 +333,9 @@ def swapped_slip(expected, written):
     if asked == wanted or [(column, row) for row, column in asked] != wanted:
         return None
     first = next(place for place, prompt in enumerate(asked) if prompt != wanted[place])
-    return "writes the element prompts with the column first: %s where %s is expected; the row comes first" % (
-        quoted(ELEMENT % tuple(int(n) for n in asked[first])), quoted(ELEMENT % tuple(int(n) for n in wanted[first])))
+    return _("writes the element prompts with the column first: %(written)s where %(expected)s is expected; the row "
+             "comes first") % {"written": quoted(ELEMENT % tuple(int(n) for n in asked[first])),
+                               "expected": quoted(ELEMENT % tuple(int(n) for n in wanted[first]))}
 
 
 class WideReader(Reader):
@@ -357,14 +368,17 @@ def reading_slip(case, written):
         return past
     lines = LineReader(case.given)
     if spoken(lines.read) == written and lines.dropped:
-        return ("reads one number a line: the rest of a line (%s gives %d) is dropped, where numbers may stand several "
-                "on a line" % (quoted(lines.dropped[0], 30), lines.dropped[1]))
+        return _("reads one number a line: the rest of a line (%(line)s gives %(number)d) is dropped, where numbers "
+                 "may stand several on a line") % {"line": quoted(lines.dropped[0], 30), "number": lines.dropped[1]}
     given_lines = input_lines(case.given)
     if len(given_lines) > 1 and spoken(LineReader(case.given, first_line=True).read) == written:
-        return ("reads only the first line of its input when all of it comes at once: the %s that came with %s %s "
-                "dropped, where a program reads every line it is given, however the lines arrive" % (
-                    plural(len(given_lines) - 1, "line"), quoted(given_lines[0], 30),
-                    "is" if len(given_lines) == 2 else "are"))
+        return ngettext("reads only the first line of its input when all of it comes at once: the %(count)d line that "
+                        "came with %(first)s is dropped, where a program reads every line it is given, however the "
+                        "lines arrive",
+                        "reads only the first line of its input when all of it comes at once: the %(count)d lines that "
+                        "came with %(first)s are dropped, where a program reads every line it is given, however the "
+                        "lines arrive", len(given_lines) - 1) % {
+                            "count": len(given_lines) - 1, "first": quoted(given_lines[0], 30)}
     return None
 
 
@@ -377,26 +391,27 @@ def past_range_slip(case, written):
     alike = [past for past, reader in readers.items() if spoken(reader.read) == written and reader.past_read]
     if alike == ["wide"]:
         text, value = readers["wide"].past_read[0]
-        return ("reads %s whole, into a type wider than int (long long): a number past the 32-bit range should stop "
-                "at %d, and the reads after it fail" % (text.decode(), INT32[0] if value < 0 else INT32[1]))
+        return _("reads %(text)s whole, into a type wider than int (long long): a number past the 32-bit range "
+                 "should stop at %(limit)d, and the reads after it fail") % {
+                     "text": text.decode(), "limit": INT32[0] if value < 0 else INT32[1]}
     wide = "wide" in alike
     alike = [past for past in alike if past != "wide"]
     if not alike:
         return None
     text, value = readers[alike[0]].past_read[0]
+    said = {"text": text.decode(), "value": value, "limit": INT32[0] if text.startswith(b"-") else INT32[1]}
     if wide and alike == ["wrap"]:
-        return ('reads %s, past the 32-bit range, and reads on: an int wraps it around to %d (scanf("%%d")), a wider '
-                "type (long long) takes it past 32 bits; either way it should stop at %d and the reads after it "
-                "fail" % (text.decode(), value, INT32[0] if text.startswith(b"-") else INT32[1]))
-    text, limit = text.decode(), INT32[0] if text.startswith(b"-") else INT32[1]
+        return _('reads %(text)s, past the 32-bit range, and reads on: an int wraps it around to %(value)d '
+                 '(scanf("%%d")), a wider type (long long) takes it past 32 bits; either way it should stop at '
+                 '%(limit)d and the reads after it fail') % said
     if len(alike) > 1:  # it wrote no more before the two would part
-        return ("reads on after %s, past the 32-bit range, where it should stop at %d and the reads after it fail"
-                % (text, limit))
+        return _("reads on after %(text)s, past the 32-bit range, where it should stop at %(limit)d and the reads "
+                 "after it fail") % said
     if alike == ["wrap"]:
-        return ('reads %s as %d: a number past the 32-bit range wraps around (scanf("%%d")), where it should stop '
-                'at %d and the reads after it fail' % (text, value, limit))
-    return ("reads %s as %d and reads on: a number past the 32-bit range stops at its limit, as it should, but the "
-            "reads after it must fail" % (text, value))
+        return _('reads %(text)s as %(value)d: a number past the 32-bit range wraps around (scanf("%%d")), where it '
+                 'should stop at %(limit)d and the reads after it fail') % said
+    return _("reads %(text)s as %(value)d and reads on: a number past the 32-bit range stops at its limit, as it "
+             "should, but the reads after it must fail") % said
 
 
 def element_count_slip(expected, written):
@@ -407,14 +422,21 @@ def element_count_slip(expected, written):
     def shown(prompt):
         return quoted(ELEMENT.replace(b"%d", b"%s") % prompt)
     if asked and past_the_grid(asked) and not past_the_grid(wanted):
-        return ("asks for more elements than the grid holds: %s, past its %d rows and %d columns (matrix-search "
-                "takes %d)" % (shown(past_the_grid(asked)[0]), CAPACITY, CAPACITY, CAPACITY))
+        return ngettext("asks for more elements than the grid holds: %(prompt)s, past its %(rows)d rows and "
+                        "%(columns)d columns (matrix-search takes %(most)d)",
+                        "asks for more elements than the grid holds: %(prompt)s, past its %(rows)d rows and "
+                        "%(columns)d columns (matrix-search takes %(most)d)", CAPACITY) % {
+                            "prompt": shown(past_the_grid(asked)[0]), "rows": CAPACITY, "columns": CAPACITY,
+                            "most": CAPACITY}
+    said = {"asked": len(asked), "wanted": len(wanted)}
     if asked and len(asked) > len(wanted) and asked[:len(wanted)] == wanted:
-        return "asks for %d elements, where %d are expected; the first one too many is %s" % (
-            len(asked), len(wanted), shown(asked[len(wanted)]))
+        return ngettext("asks for %(asked)d elements, where %(wanted)d are expected; the first one too many is "
+                        "%(prompt)s", "asks for %(asked)d elements, where %(wanted)d are expected; the first one too "
+                        "many is %(prompt)s", len(asked)) % dict(said, prompt=shown(asked[len(wanted)]))
     if asked and len(asked) < len(wanted) and wanted[:len(asked)] == asked:
-        return "asks for %d elements, where %d are expected: %s is never asked for" % (
-            len(asked), len(wanted), shown(wanted[len(asked)]))
+        return ngettext("asks for %(asked)d elements, where %(wanted)d are expected: %(prompt)s is never asked for",
+                        "asks for %(asked)d elements, where %(wanted)d are expected: %(prompt)s is never asked for",
+                        len(asked)) % dict(said, prompt=shown(wanted[len(asked)]))
     return None
 
 
@@ -424,7 +446,8 @@ def spelling_slip(expected, written):
         if text.strip() in expected and text.strip() not in written:
             close = misspelling(text.strip(), written)
             if close:
-                return "writes %s where the text %s is expected" % (quoted(close), quoted(text.strip()))
+                return _("writes %(written)s where the text %(expected)s is expected") % {
+                    "written": quoted(close), "expected": quoted(text.strip())}
     return None
 
 
@@ -435,32 +458,37 @@ def match_slip(expected, written):
         return None
     said = written.count(NOT_FOUND)
     if found == matches and said > max(1, expected.count(NOT_FOUND)):
-        return ("says %s %d times: once for each cell that differs (an else inside the search loop?), where it is "
-                "said once, after the search, and only when no cell holds the value" % (quoted(NOT_FOUND), said))
+        return ngettext("says %(text)s %(times)d times: once for each cell that differs (an else inside the search "
+                        "loop?), where it is said once, after the search, and only when no cell holds the value",
+                        "says %(text)s %(times)d times: once for each cell that differs (an else inside the search "
+                        "loop?), where it is said once, after the search, and only when no cell holds the value",
+                        said) % {"text": quoted(NOT_FOUND), "times": said}
     if found == matches and (NOT_FOUND in written) == (NOT_FOUND in expected):
         return None
     def position(match):
-        return "row %s, column %s" % (match[0].decode(), match[1].decode())
+        return _("row %(row)s, column %(column)s") % {"row": match[0].decode(), "column": match[1].decode()}
     def in_order(found):
         return sorted(found, key=lambda m: (int(m[0]), int(m[1])))
     by_columns = sorted(matches, key=lambda m: (int(m[1]), int(m[0])))
     if found != matches and found == by_columns:
         first = next(place for place, match in enumerate(found) if match != matches[place])
-        return ("searches column by column (the loop over the columns outside the one over the rows): reports %s "
-                "before %s, where the matches come row by row, and within a row column by column" % (
-                    position(found[first]), position(matches[first])))
+        return _("searches column by column (the loop over the columns outside the one over the rows): reports "
+                 "%(found)s before %(wanted)s, where the matches come row by row, and within a row column by "
+                 "column") % {"found": position(found[first]), "wanted": position(matches[first])}
     if found != matches and in_order(found) == in_order(matches):
-        return "reports the right matches in another order: row by row, and within a row column by column"
+        return _("reports the right matches in another order: row by row, and within a row column by column")
     missed = [m for m in matches if m not in found]
     extra = [m for m in found if m not in matches]
     if missed:
-        return "does not report the match at %s (%d of %d matches reported)" % (
-            position(missed[0]), len(matches) - len(missed), len(matches))
+        return ngettext("does not report the match at %(position)s (%(reported)d of %(all)d matches reported)",
+                        "does not report the match at %(position)s (%(reported)d of %(all)d matches reported)",
+                        len(matches)) % {"position": position(missed[0]), "reported": len(matches) - len(missed),
+                                         "all": len(matches)}
     if extra:
-        return "reports a match at %s, which does not hold the value sought" % position(extra[0])
+        return _("reports a match at %s, which does not hold the value sought") % position(extra[0])
     if NOT_FOUND in expected:
-        return "does not say %s when no cell holds the value sought" % quoted(NOT_FOUND)
-    return "says %s although the value was found" % quoted(NOT_FOUND)
+        return _("does not say %s when no cell holds the value sought") % quoted(NOT_FOUND)
+    return _("says %s although the value was found") % quoted(NOT_FOUND)
 
 
 def extra_or_missing_slip(expected, written):
@@ -475,10 +503,12 @@ def extra_or_missing_slip(expected, written):
         return None
     kind, i1, i2, j1, j2 = codes[0]
     at = len(b"".join(ours[:i1]))
-    where = "after %s" % quoted(before(expected, at, 24)) if at else "first"
+    said = {"text": quoted(b"".join(theirs[j1:j2] if kind == "insert" else ours[i1:i2])),
+            "where": quoted(before(expected, at, 24)) if at else None}
     if kind == "insert":
-        return "writes %s, which is no part of the dialogue (%s)" % (quoted(b"".join(theirs[j1:j2])), where)
-    return "leaves out %s (%s)" % (quoted(b"".join(ours[i1:i2])), where)
+        return (_("writes %(text)s, which is no part of the dialogue (after %(where)s)") if at
+                else _("writes %(text)s, which is no part of the dialogue (first)")) % said
+    return (_("leaves out %(text)s (after %(where)s)") if at else _("leaves out %(text)s (first)")) % said
 
 
 def parting_slip(expected, written):
@@ -486,9 +516,12 @@ def parting_slip(expected, written):
     spot = parting(expected, written)
     start = common_cut(expected, written, spot)
     line = expected.rfind(b"\n", 0, start) + 1
-    return "after %s, writes %s where %s is expected" % (
-        quoted(before(expected, start, min(30, start - line))) if start else "nothing",
-        quoted(after(written, start, spot - start + 30)), quoted(after(expected, start, spot - start + 30)))
+    said = {"written": quoted(after(written, start, spot - start + 30)),
+            "expected": quoted(after(expected, start, spot - start + 30))}
+    if not start:
+        return _("after nothing, writes %(written)s where %(expected)s is expected") % said
+    return _("after %(before)s, writes %(written)s where %(expected)s is expected") % dict(
+        said, before=quoted(before(expected, start, min(30, start - line))))
 
 
 def misspelling(text, written):

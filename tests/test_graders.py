@@ -7,6 +7,7 @@ decoded and summed as its reporter does, --hide and the feedback pages.
     python3 -m pytest tests/test_graders.py
 """
 import base64
+import html
 import json
 import math
 import os
@@ -473,8 +474,11 @@ def test_a_traceback_names_the_students_file_and_no_folder_of_the_teachers(tmp_p
     results = tmp_path / "results.json"
     status, output, _ = kit(tmp_path, "--feedback", str(tmp_path / "pages"), "--gradescope", str(results),
                             fixture("crashes.py"))
-    said = [output, results.read_text(), (tmp_path / "pages" / "crashes.html").read_text()]
-    assert status == 1 and all('File "crashes.py", line 4' in text for text in said)
+    graded = json.loads(results.read_text())
+    said = [output, "\n".join([graded["output"]] + [test["output"] for test in graded["tests"]]),
+            html.unescape((tmp_path / "pages" / "crashes.html").read_text())]
+    # As the kit shows a program's bytes: a quote may stand escaped.
+    assert status == 1 and all(re.search(r'File \\?"crashes\.py\\?", line 4', text) for text in said)
     # The terminal is the teacher's, and names the program as the teacher did.
     assert not [text for text in said[1:] if str(FIXTURES) in text]
 

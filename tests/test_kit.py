@@ -153,6 +153,32 @@ def test_sources_as_handed_in_are_built_and_one_that_does_not_compile_fails_alon
     assert output.count("the compiler's first lines:") == 1
 
 
+# Pascal, still taught, and C#, as Visual Studio leaves it: a right program
+# and one with a slip in each, built by the kit as handed in.
+PASCAL_AND_CSHARP = [("MATRICE.PAS", "fpc", None), ("prompt_lines.pas", "fpc", "writes a line break after the prompt"),
+                     ("Program.cs", "mcs", None), ("rows_from_zero.cs", "mcs", "shows rows counted from 0")]
+
+
+@pytest.mark.parametrize("source, compiler, said", PASCAL_AND_CSHARP, ids=[row[0] for row in PASCAL_AND_CSHARP])
+def test_pascal_and_csharp_sources_are_built_and_checked(tmp_path, source, compiler, said):
+    if not shutil.which(compiler) and not os.environ.get("CI"):
+        pytest.skip("no %s here (CI installs it)" % compiler)
+    before = sorted(FIXTURES.iterdir())
+    status, output, errors = kit(tmp_path, "--typed", fixture(source))
+    assert (status, errors) == (1 if said else 0, ""), output
+    assert said is None or said in output
+    # The build's object files are the kit's: nothing is left beside the source.
+    assert sorted(FIXTURES.iterdir()) == before
+
+
+def test_a_missing_pascal_or_csharp_compiler_says_how_to_install_it(tmp_path):
+    status, output, _ = kit(tmp_path, "--typed", fixture("MATRICE.PAS"), fixture("Program.cs"),
+                            environment={"PATH": "/nonexistent"})
+    assert status == 1
+    assert "no Pascal compiler on PATH (fpc)" in output and "apt install fp-compiler" in output
+    assert "no C# compiler on PATH (mcs)" in output and "apt install mono-mcs" in output
+
+
 @pytest.mark.parametrize("environment, said", [
     ({"CC": "no-such-cc"}, "CC=no-such-cc: no such program, to build its C source"),
     ({"PATH": "/nonexistent"}, "no C compiler on PATH (cc, gcc, clang) nor CC set, which its C source needs"),

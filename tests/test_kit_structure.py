@@ -136,18 +136,19 @@ def test_each_of_the_dialogues_texts_is_written_once(text):
 
 @pytest.mark.skipif(not shutil.which("xgettext") or not shutil.which("msgmerge"), reason="needs gettext's tools")
 def test_every_text_the_kit_says_is_in_ro_po_translated(tmp_path):
-    """xgettext finds each text marked in the modules; ro.po, merged with
-    them as a translator's tools merge, has every one translated, none
-    fuzzy, each with the same placeholders (msgfmt --check)."""
+    """Every text marked in the modules, and the table's own, as
+    tools/kit-messages.sh gathers them; ro.po, merged with them as a
+    translator's tools merge, has every one translated, none fuzzy, each with
+    the same placeholders (msgfmt --check)."""
     template = tmp_path / "kit.pot"
-    subprocess.run(["xgettext", "--language=Python", "--from-code=UTF-8", "--keyword=_", "--keyword=N_",
-                    "--keyword=ngettext:1,2", "--keyword=count:2,3", "--output", str(template),
-                    *(str(KIT / (module + ".py")) for module in ORDER)], check=True)
+    subprocess.run(["bash", str(ROOT / "tools" / "kit-messages.sh"), str(template)], check=True)
     merged = tmp_path / "ro.po"
     subprocess.run(["msgmerge", "--quiet", "--no-fuzzy-matching", "--output-file", str(merged),
                     str(KIT / "ro.po"), str(template)], check=True)
     for flag in ("--untranslated", "--only-fuzzy"):
-        left = subprocess.run(["msgattrib", flag, "--no-wrap", str(merged)], capture_output=True, text=True,
-                              check=True).stdout
+        left = subprocess.run(["msgattrib", flag, "--no-wrap", "--no-obsolete", str(merged)], capture_output=True,
+                              text=True, check=True).stdout
         assert re.findall(r'^msgid "(.+)"$', left, re.M) == [], flag
     subprocess.run(["msgfmt", "--check", "--output-file", "/dev/null", str(merged)], check=True)
+    # Romanian's ș and ț have a comma below; the cedilla forms are another language's.
+    assert not re.search("[\u015e\u015f\u0162\u0163]", (KIT / "ro.po").read_text(encoding="utf-8"))
