@@ -93,8 +93,8 @@ def make_parser(cases):
     parser._positionals.title, parser._optionals.title = _(parser._positionals.title), _(parser._optionals.title)
     parser.add_argument("-h", "--help", action="help", help=_("show this help message and exit"))
     parser.add_argument("programs", nargs="*", metavar="PROGRAM",
-                        help=_("a program to check: a source (.c, .cpp, .java, .py, .js), a folder with one, or a "
-                               "program to run, under --launcher if given"))
+                        help=_("a program to check: a source (.c, .cpp, .java, .py, .js, .pas, .cs), a folder with "
+                               "one, or a program to run, under --launcher if given"))
     parser.add_argument("--launcher", metavar="CMD",
                         help=_("the command that runs each program, such as wine, node or 'java -jar'"))
     parser.add_argument("--require", default="typed", metavar="GROUP[,GROUP]",

@@ -2,7 +2,7 @@
 # how the run ended decided here once.
 import re
 
-from .language import _, language, ngettext
+from .language import N_, _, language, ngettext
 from .table import PROMPT
 from .texts import STRAYS
 from .words import build_slip, difference, explain_output, last_line, pause_slip, quoted
@@ -129,6 +129,24 @@ def waiting_faults(case, run, options, written):
     return faults
 
 
+# Free Pascal's runtime errors, as its programs end with them (its exit
+# status, and "Runtime error N at $ADDRESS" on standard error).
+PASCAL_ERRORS = {106: N_("a read met what is not a number (Free Pascal's runtime error 106, invalid numeric format)"),
+                 200: N_("a division by zero (Free Pascal's runtime error 200)"),
+                 201: N_("an index outside its array, or a value outside its type (Free Pascal's runtime error 201, "
+                         "range check)"),
+                 202: N_("a stack overflow (Free Pascal's runtime error 202)"),
+                 215: N_("an arithmetic overflow (Free Pascal's runtime error 215)"),
+                 216: N_("memory that is not the program's (Free Pascal's runtime error 216, general protection "
+                         "fault)")}
+
+
+def pascal_error(status, tail):
+    """A Free Pascal program's runtime error, in words, or None."""
+    found = re.match(r"Runtime error (\d+) at ", tail or "")
+    return _(PASCAL_ERRORS[status]) if found and int(found.group(1)) == status in PASCAL_ERRORS else None
+
+
 def ending_faults(case, run, options, written, result):
     """What is wrong with how a run ended, in words: its time, its waits, a
     limit met (kept in the result), a crash, its exit status. Returns the
@@ -152,7 +170,9 @@ def ending_faults(case, run, options, written, result):
     if run.status:
         tail = last_line(run.error) if case.group != "typed" else last_line(written)
         where = _("standard error ends") if case.group != "typed" else _("the terminal's last line")
-        faults.append(_("ends with exit status %d, not 0") % run.status + ("; %s: %s" % (where, tail) if tail else ""))
+        pascal = pascal_error(run.status, tail)
+        said = _("ends with exit status %d, not 0") % run.status + (": %s" % pascal if pascal else "")
+        faults.append(said + ("; %s: %s" % (where, tail) if tail else ""))
     return faults, None, run.status
 
 

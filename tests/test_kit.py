@@ -171,6 +171,15 @@ def test_pascal_and_csharp_sources_are_built_and_checked(tmp_path, source, compi
     assert sorted(FIXTURES.iterdir()) == before
 
 
+def test_a_pascal_runtime_error_is_named_in_words(tmp_path):
+    if not shutil.which("fpc") and not os.environ.get("CI"):
+        pytest.skip("no fpc here (CI installs it)")
+    status, output, _ = kit(tmp_path, "--case", "LetterForRows", fixture("MATRICE.PAS"))
+    assert status == 1
+    assert ("ends with exit status 106, not 0: a read met what is not a number (Free Pascal's runtime error 106, "
+            "invalid numeric format); standard error ends: Runtime error 106 at ") in output
+
+
 def test_a_missing_pascal_or_csharp_compiler_says_how_to_install_it(tmp_path):
     status, output, _ = kit(tmp_path, "--typed", fixture("MATRICE.PAS"), fixture("Program.cs"),
                             environment={"PATH": "/nonexistent"})
