@@ -27,6 +27,10 @@ from hypothesis.database import DirectoryBasedExampleDatabase
 # by the kernel, and subprocess reports status 0 for one that exited 1.
 signal.signal(signal.SIGCHLD, signal.SIG_DFL)
 
+# The kit speaks the locale's language: the tests read its English, whatever
+# the machine's locale (test_romanian.py asks for Romanian itself).
+os.environ["LANGUAGE"] = "en"
+
 # How long any wait for the program may last before it counts as a hang:
 # generous, as valgrind and qemu take a while to start.
 PATIENCE = 30
