@@ -573,6 +573,8 @@ def gradescope_as_written(tmp_path):
     executable); then Gradescope's /autograder: the zip in source/ (each
     file's mode as the zip holds it), run_autograder copied up and run as a
     program, the submission in submission/, results/results.json read."""
+    if not shutil.which("zip") and not os.environ.get("CI"):
+        pytest.skip("no zip here, for the guide's two lines (CI installs it)")
     root, teacher = tmp_path / "autograder", tmp_path / "teacher"
     for folder in ("source", "submission", "results"):
         (root / folder).mkdir(parents=True)
