@@ -22,6 +22,7 @@ set(kit_modules
     pipes
     terminal
     launchers
+    building
     judging
     scheduling
     verdict
