@@ -30,6 +30,9 @@ class Result:
         self.line_break = None
         self.limit = None  # the limit that stopped it: a Limit
         self.not_run = bool(not_run)
+        # Why the kit could not check its program, where that is not the
+        # student's doing (a compiler missing here, two entry points).
+        self.unchecked = None
 
     @property
     def ending(self):

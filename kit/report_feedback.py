@@ -7,6 +7,7 @@ from .table import VERSION
 from .texts import MARKS, STRAYS
 from .reports import escaped, shown_case, slip_words, student_slips, upper_first
 from .report_html import REPORT_PROGRAM, REPORT_SECTION, case_article, page_start
+from .report_graders import unchecked_text
 
 # The most case names a slip lists on a student's page.
 NAMES_SHOWN = 12
@@ -35,17 +36,20 @@ def feedback_page(verdicts, program, hide):
     """A page to hand back to one student: the verdict and score first,
     then what to fix first, the other slips that count, and advice folded
     away; inert as the class report, a hidden group's bytes left out."""
-    passed = verdicts.verdict(program) == "passed"
+    verdict = verdicts.verdict(program)
     # The student's own file or folder, not where the teacher keeps it.
     name = os.path.basename(os.path.normpath(program.name)) or program.name
     out = page_start(_("matrix-search: feedback on %s") % name)
     out.append('<h1>%s</h1>\n' % escaped(_("matrix-search: feedback on %s") % name))
+    out.append('<section class="student alone" id="p1" aria-labelledby="p1-h">\n')
+    if verdict == "unchecked":
+        out.append('<h2 id="p1-h" class="verdict unchecked">%s</h2>\n<p>%s</p>\n' % (
+            escaped(_("Not checked. No score.")), escaped(unchecked_text(program))))
+        return "".join(out + [page_end(verdicts)])
     required = [result for result in program.results if verdicts.is_required(result.case)]
-    out.append('<section class="student alone" id="p1" aria-labelledby="p1-h">\n'
-               '<h2 id="p1-h" class="verdict %s">%s</h2>\n' % ("passed" if passed else "failed", escaped(
-                   _("%(verdict)s. Score: %(score)s of 100.") % {
-                       "verdict": _(MARKS["passed" if passed else "failed"].slip_head).capitalize(),
-                       "score": decimal(verdicts.score(program))})))
+    out.append('<h2 id="p1-h" class="verdict %s">%s</h2>\n' % (verdict, escaped(
+        _("%(verdict)s. Score: %(score)s of 100.") % {"verdict": _(MARKS[verdict].slip_head).capitalize(),
+                                                       "score": decimal(verdicts.score(program))})))
     out.append("<p>%s</p>\n" % escaped(_("%(passed)d of %(cases)s passed (required: %(required)s).") % {
         "passed": sum(result.passed for result in required),
         "cases": count(len(required), "%d required case", "%d required cases"),
@@ -53,11 +57,12 @@ def feedback_page(verdicts, program, hide):
     if program.strays:
         out.append("<p>%s.</p>\n" % upper_first(_(STRAYS) % escaped(", ".join(program.strays))))
     slips = student_slips(verdicts, program)
+    chief = verdicts.chief(program)
     counting = [slip for slip in slips if slip.kind == "failed"]
     advice = [slip for slip in slips if slip.kind == "advice"]
     room = REPORT_PROGRAM
-    for number, slip in enumerate(counting):
-        out.append("<h3>%s</h3>\n" % escaped(_("Fix this first") if number == 0 else _("Then this")))
+    for slip in counting:
+        out.append("<h3>%s</h3>\n" % escaped(_("Fix this first") if slip is chief else _("Then this")))
         part = slip_part(verdicts, program, slip, hide, room)
         room -= sum(map(len, part))
         out += part
@@ -69,12 +74,14 @@ def feedback_page(verdicts, program, hide):
             room -= sum(map(len, part))
             out += part
         out.append("</details>\n")
-    out.append('<p class="cut">%s</p>\n' % escaped(_(
+    return "".join(out + [page_end(verdicts)])
+
+
+def page_end(verdicts):
+    return '<p class="cut">%s</p>\n</section>\n</main>\n</body>\n</html>\n' % escaped(_(
         "Checked by matrix-search-check %(version)s on %(date)s. A program passes when every case of the required "
         "groups (%(required)s) passes.") % {"version": VERSION, "date": time.strftime("%Y-%m-%d %H:%M"),
-                                             "required": verdicts.required_words()}))
-    out.append("</section>\n</main>\n</body>\n</html>\n")
-    return "".join(out)
+                                             "required": verdicts.required_words()})
 
 
 def page_names(programs):

@@ -8,7 +8,7 @@ from .table import VERSION
 from .texts import MARKS
 from .words import visible
 from .verdict import score_text
-from .reports import shown_case, slip_words, student_slips, told, upper_first, verdict_words
+from .reports import shown_case, slip_words, student_slips, told, unchecked_words, upper_first, verdict_words
 from .report_terminal import HIDDEN_WORDS
 from .report_html import counts_words, typed_places, typed_written
 
@@ -124,9 +124,18 @@ def verdict_line(verdicts, program):
         "score": decimal(verdicts.score(program))}
 
 
+def unchecked_text(program):
+    """What a student reads of a program the kit could not check."""
+    return _("%(why)s. That is not a slip of yours: the kit could not run your program here, so it gives it no score, "
+             "and your teacher will check it.") % {"why": upper_first(unchecked_words(program))}
+
+
 def vpl_output(verdicts, program, hide, grades, note=None):
     """What VPL reads on standard output: a comment block for the verdict,
-    one per slip, then the grade, the score scaled to VPL's grades."""
+    one per slip, then the grade, the score scaled to VPL's grades; no grade
+    for a program not checked."""
+    if program.unchecked:
+        return vpl_comment(_("The checking kit did not check this program"), unchecked_text(program))
     lines = ["<|--", vpl_title(verdict_line(verdicts, program)), upper_first(verdict_words(verdicts, program)) + ".",
              counts_words(verdicts, program.results) + "."]
     if note:
@@ -145,9 +154,8 @@ def student_text(verdicts, program, hide):
     advice last and marked as not counting."""
     lines = [verdict_line(verdicts, program), upper_first(verdict_words(verdicts, program)) + ".",
              counts_words(verdicts, program.results) + "."]
-    slips = student_slips(verdicts, program)
-    chief = next((slip for slip in slips if slip.kind == "failed"), None)
-    for slip in slips:
+    chief = verdicts.chief(program)
+    for slip in student_slips(verdicts, program):
         lines += ["", "%s, %s: %s" % (_("Fix this first") if slip is chief else _(MARKS[slip.kind].kind),
                                       count(len(slip.results), "%d case", "%d cases"), slip_words(slip, hide))]
         shown = shown_case(slip, hide) if slip is chief else None
@@ -174,6 +182,10 @@ def gradescope_results(verdicts, program, hide, seconds):
     """results.json as Gradescope reads it: the verdict and what to fix first,
     then a test a required case with its share of 100, failed ones first,
     and the score; advice is told in words, as no test of its own."""
+    if program.unchecked:
+        # Gradescope takes no submission without a score: 0, said not to be one.
+        return {"score": 0, "execution_time": round(seconds), "output_format": "text", "tests": [],
+                "output": unchecked_text(program) + " " + _("Gradescope needs a number: this 0 is not a grade.")}
     shares = sorted(verdicts.shares(program), key=lambda pair: pair[0].passed)
     return {"score": verdicts.score(program), "execution_time": round(seconds),
             "output": student_text(verdicts, program, hide), "output_format": "text",
@@ -205,6 +217,8 @@ def classroom_result(verdicts, program, hide):
     and what to fix first. It records the sum of the tests' scores, out of
     max_score, and shows no test's own: the score is held by one test (the
     first passed), so that the sum is the kit's very number, out of 100."""
+    if program.unchecked:
+        return classroom_fault(unchecked_text(program))
     required = [result for result in program.results if verdicts.is_required(result.case)]
     ordered = sorted(required, key=lambda result: result.passed)
     carrier = next((result for result in ordered if result.passed), None)
@@ -254,5 +268,9 @@ def append_output(path, name, data):
 
 def vpl_fault(words):
     """What VPL reads when the kit could not grade: a comment, no grade."""
-    title = vpl_title(_("The checking kit could not grade this program"))
-    return "<|--\n%s\n%s\n--|>\n" % (title, " ".join(words.split()))
+    return vpl_comment(_("The checking kit could not grade this program"), words)
+
+
+def vpl_comment(title, words):
+    """A VPL comment block of one title and one paragraph, and no grade."""
+    return "<|--\n%s\n%s\n--|>\n" % (vpl_title(title), " ".join(words.split()))

@@ -10,7 +10,7 @@ from .table import GROUPS, VERSION
 from .texts import MARKS, STRAYS
 from .words import parting, visible
 from .verdict import slip_kind
-from .reports import escaped, group_words, told, upper_first, verdict_words
+from .reports import escaped, group_words, told, unchecked_reason, upper_first, verdict_words
 from .report_terminal import HIDDEN_WORDS
 
 
@@ -32,6 +32,7 @@ h1, h2, h3, p { overflow-wrap: anywhere; }
 h2.verdict { padding: .3rem .6rem; }
 h2.verdict.passed { background: #dcf2dc; color: #0b4f0b; }
 h2.verdict.failed { background: #fbd3d3; color: #7a0000; }
+h2.verdict.unchecked { background: #e4e4e4; color: #1a1a1a; }
 summary { font-weight: bold; margin: 1rem 0 .5rem; }
 .vh { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%); white-space: nowrap; }
 .scroll { overflow-x: auto; }
@@ -49,6 +50,7 @@ td.passed, td.verdict.passed, .legend .passed { background: #dcf2dc; color: #0b4
 td.failed, td.verdict.failed, .legend .failed { background: #fbd3d3; color: #7a0000; font-weight: bold; }
 td.advice, .legend .advice { background: #f1e6e6; color: #5a3030; }
 td.differs, .legend .differs { background: #fdebc8; color: #5c3b00; }
+td.unchecked, td.verdict.unchecked, .legend .unchecked { background: #e4e4e4; color: #1a1a1a; }
 .grid td a { color: inherit; display: block; }
 table.why { border-collapse: collapse; margin-top: .5rem; }
 .why th, .why td { border: 1px solid #8a8a8a; padding: .2rem .4rem; text-align: left; vertical-align: top; }
@@ -293,21 +295,23 @@ def page_start(title):
 
 
 def report_head(verdicts, cases):
-    count = len(verdicts.programs)
-    passed = len(verdicts.passed())
+    count, each = len(verdicts.programs), verdicts.tell()
     # Each number said as English says it ("1 programs" too); Romanian's nouns agree with theirs.
     said = _("%(programs)s, %(cases)s, checked by matrix-search-check %(version)s on %(date)s: %(passed)s, "
-             "%(failed)s. A program passes when every case of the required groups (%(required)s) passes; the other "
+             "%(failed)s%(unchecked)s. A program passes when every case of the required groups (%(required)s) passes; the other "
              "groups are advice, and a differing choice fails no one.") % {
         "programs": ngettext("%d programs", "%d programs", count) % count,
         "cases": ngettext("%d cases each", "%d cases each", len(cases)) % len(cases),
         "version": VERSION, "date": time.strftime("%Y-%m-%d %H:%M"),
-        "passed": ngettext("%d passed", "%d passed", passed) % passed,
-        "failed": ngettext("%d failed", "%d failed", count - passed) % (count - passed),
+        "passed": ngettext("%d passed", "%d passed", each["passed"]) % each["passed"],
+        "failed": ngettext("%d failed", "%d failed", each["failed"]) % each["failed"],
+        "unchecked": _(", %d not checked") % each["unchecked"] if each["unchecked"] else "",
         "required": verdicts.required_words()}
     # The legend in the grid's own words.
     legend = [(kind, "%s %s" % (MARKS[kind].symbol, _(MARKS[kind].cell))) for kind in ("passed", "failed", "advice")]
     legend.append(("differs", "%s %s" % (MARKS["differs"].symbol, _(MARKS["differs"].slip_head))))
+    if each["unchecked"]:
+        legend.append(("unchecked", "%s %s" % (MARKS["unchecked"].symbol, _(MARKS["unchecked"].cell))))
     first = verdicts.first_case().name if verdicts.first_case() else _("any case")
     return page_start(ngettext("matrix-search: the class report, %d programs",
                                "matrix-search: the class report, %d programs", count) % count) + [
@@ -332,13 +336,15 @@ def grid_head(verdicts, cases, groups):
         sum(case.group == group for case in cases),
         group if verdicts.group_required(group) else page_text(_("%s (advice)") % group)) for group in groups]
     out.append("</tr>\n<tr>")
+    # A column's share among the programs checked: one not checked passed nothing and failed nothing.
+    checked = [program for program in verdicts.programs if not program.unchecked] or verdicts.programs
     for column, case in enumerate(cases):
-        passed = sum(program.results[column].passed for program in verdicts.programs)
+        passed = sum(program.results[column].passed for program in checked)
         flag = case.name in hard
         out.append('<th scope="col" class="case%s" title="%s: %s"><span class="name">%s</span>'
                    '<span class="rate">%s%d%%</span><span class="vh"> %s</span></th>' % (
                        " hard" if flag else "", escaped(case.name), escaped(case.why), escaped(case.name),
-                       "!" if flag else "", round(100 * passed / len(verdicts.programs)),
+                       "!" if flag else "", round(100 * passed / len(checked)),
                        page_text(_("passed; a hard case") if flag else _("passed"))))
     out.append("</tr>\n</thead>\n<tbody>\n")
     return out
@@ -351,19 +357,20 @@ def grid(verdicts, cases):
     out = grid_head(verdicts, cases, groups)
     for number, program in enumerate(verdicts.programs, 1):
         counts = verdicts.counts(program.results)
-        said = verdicts.verdict(program)
+        said, score = verdicts.verdict(program), verdicts.score(program)
         out.append('<tr><th scope="row" class="who" title="%s"><a href="#p%d">%s</a></th><td class="verdict %s">%s</td>'
                    '<td>%s</td>' % (escaped(program.name), number, escaped(program.name), said,
-                                    page_text(_("passed") if said == "passed" else _("failed")),
-                                    decimal(verdicts.score(program))))
-        out += ['<td>%s</td>' % page_text(_("%(passed)d of %(all)d") % {
-            "passed": counts[group]["passed"], "all": sum(counts[group].values())}) for group in groups]
+                                    page_text(_(MARKS[said].counted)), decimal(score) if score is not None else "\u2013"))
+        out += ['<td>%s</td>' % ("\u2013" if program.unchecked else page_text(_("%(passed)d of %(all)d") % {
+            "passed": counts[group]["passed"], "all": sum(counts[group].values())})) for group in groups]
         for index, result in enumerate(program.results):
             kind = verdicts.mark(result)
-            words_ = "%s: %s" % (result.case.name, _("not run") if result.not_run else _(MARKS[kind].cell))
+            words_ = "%s: %s" % (result.case.name, _("not run") if result.not_run and kind != "unchecked"
+                                 else _(MARKS[kind].cell))
             cell = '%s<span class="vh">%s</span>' % (MARKS[kind].symbol, escaped(words_))
             if kind != "passed":
-                cell = '<a href="#p%d-c%d" title="%s">%s</a>' % (number, index, escaped(words_), cell)
+                anchor = "p%d" % number if kind == "unchecked" else "p%d-c%d" % (number, index)
+                cell = '<a href="#%s" title="%s">%s</a>' % (anchor, escaped(words_), cell)
             out.append('<td class="%s">%s</td>' % (kind, cell))
         out.append("</tr>\n")
     out.append("</tbody>\n</table>\n</div>\n")
@@ -381,6 +388,14 @@ def why_tables(verdicts):
     failing = [(number, program, verdicts.chief(program)) for number, program in numbered
                if verdicts.verdict(program) == "failed"]
     out = []
+    unchecked = [(number, program) for number, program in numbered if program.unchecked]
+    if unchecked:
+        out.append('<h2 id="unchecked">%s</h2>\n<table class="why" id="unchecked-table">\n<thead><tr>' % page_text(
+            _("Not checked, and why: no score; the kit could not run them")) + table_heads(_("Program"), _("Why")))
+        for number, program in unchecked:
+            out.append('<tr><th scope="row"><a href="#p%d">%s</a></th><td>%s</td></tr>\n' % (
+                number, escaped(program.name), escaped(unchecked_reason(program))))
+        out.append("</tbody>\n</table>\n")
     if failing:
         out.append('<h2 id="why">%s</h2>\n<table class="why" id="why-table">\n<thead><tr>' % page_text(
             _("Who failed, and why")) + table_heads(_("Program"), _("The slip that spoils the most required cases"),
@@ -419,8 +434,12 @@ def program_section(verdicts, number, program):
     """A program's own section in the class report: it prints on pages of
     its own."""
     out = ['<section class="student" id="p%d" aria-labelledby="p%d-h">\n<h2 id="p%d-h">%s</h2>\n'
-           % (number, number, number, escaped(program.name)),
-           "<p>%s</p>\n" % escaped(_("Verdict: %(verdict)s. Score: %(score)s of 100.") % {
+           % (number, number, number, escaped(program.name))]
+    if program.unchecked:
+        details = program.results[0].details if program.results else []
+        return out + ["<p>%s</p>\n" % escaped(_("Verdict: %s. No score.") % verdict_words(verdicts, program))] + (
+            ["<pre>%s</pre>\n" % escaped("\n".join(details))] if details else []) + ["</section>\n"]
+    out += ["<p>%s</p>\n" % escaped(_("Verdict: %(verdict)s. Score: %(score)s of 100.") % {
                "verdict": verdict_words(verdicts, program), "score": decimal(verdicts.score(program))}),
            "<p>%s.</p>\n" % escaped(counts_words(verdicts, program.results))]
     if program.strays:

@@ -23,7 +23,7 @@ def junit_case(verdicts, suite, program, result):
         mark = verdicts.mark(result)
         message = {"failed": result.slip, "differs": "%s: %s" % (_(MARKS[mark].head), result.slip),
                    "advice": _("failed, but the %(group)s group is not required (advice): %(slip)s")
-                   % {"group": result.case.group, "slip": result.slip}}
+                   % {"group": result.case.group, "slip": result.slip}, "unchecked": result.slip}
         attributes = {"type": result.case.group} if mark == "failed" else {}
         element = ET.SubElement(test, MARKS[mark].junit, message=xml_text(message[mark]), **attributes)
         element.text = xml_text("\n".join(details))
@@ -34,7 +34,8 @@ def junit_case(verdicts, suite, program, result):
 
 def write_junit(path, verdicts):
     """A <testsuite> per program and group; only a case that fails its
-    program is a <failure>, the rest that did not pass are <skipped>."""
+    program is a <failure>, a case of a program the kit could not check an
+    <error> (the test could not run), the rest that did not pass <skipped>."""
     import xml.etree.ElementTree as ET  # imported here, as only this report needs it
     suites = ET.Element("testsuites")
     for program in verdicts.programs:
@@ -43,9 +44,11 @@ def write_junit(path, verdicts):
             if not members:
                 continue
             failing = sum(verdicts.fails(r) for r in members)
-            skipped = sum(not r.passed for r in members) - failing
+            errors = sum(verdicts.outcome(r) == "unchecked" for r in members)
+            skipped = sum(not r.passed for r in members) - failing - errors
             suite = ET.SubElement(suites, "testsuite", name=xml_text("%s: %s" % (program.name, group)),
-                                  tests=str(len(members)), failures=str(failing), errors="0", skipped=str(skipped))
+                                  tests=str(len(members)), failures=str(failing), errors=str(errors),
+                                  skipped=str(skipped))
             for result in members:
                 junit_case(verdicts, suite, program, result)
     ET.ElementTree(suites).write(path, encoding="utf-8", xml_declaration=True)

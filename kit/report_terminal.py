@@ -9,7 +9,7 @@ from .table import GROUPS
 from .texts import MARKS, STRAYS
 from .running import PIPES_WHY, SHOWN
 from .verdict import OUTCOMES
-from .reports import group_words, shown_case, slip_words, verdict_words
+from .reports import group_words, shown_case, slip_words, unchecked_reason, unchecked_words, verdict_words
 
 
 # What a student reads in place of a hidden group's bytes.
@@ -53,8 +53,19 @@ def report_slip(slip, out, hide=()):
     print(file=out)
 
 
+def report_unchecked(program, out):
+    """A program the kit could not check: why, and no score."""
+    print(_("verdict: %s; no score: the kit could not run it, and that is not the student's doing")
+          % unchecked_words(program), file=out)
+    for detail in program.results[0].details if program.results else ():
+        print("  " + detail, file=out)
+
+
 def report_program(verdicts, program, out, hide=()):
     """The report on one program: each slip once, with the cases it spoils."""
+    if program.unchecked:
+        report_unchecked(program, out)
+        return
     for slip in verdicts.slips(program):
         report_slip(slip, out, hide)
     results = program.results
@@ -76,6 +87,9 @@ def report_program(verdicts, program, out, hide=()):
 
 def summary(verdicts, program, hide=()):
     """A program's line in a class, and the slip that fails it, at a glance."""
+    if program.unchecked:
+        return [_("%(program)s: not checked, no score") % {"program": program.name},
+                "  " + _("why: %s") % unchecked_reason(program)]
     counts = verdicts.counts(program.results)
     groups = "; ".join(group_words(verdicts, group, program.results) for group in GROUPS if sum(counts[group].values()))
     lines = [_("%(program)s: %(verdict)s, score %(score)s; %(groups)s") % {
@@ -105,18 +119,20 @@ def report_terminal(verdicts, out, hide=()):
         else:
             for line in summary(verdicts, program, hide):
                 print(line, file=out)
+    each = verdicts.tell()
     if not alone:
-        print(_("programs: %(passed)d passed, %(failed)d failed (required: %(required)s); each failed case shows "
-                "when a program is checked alone, or in the --html or --junit report") % {
-                    "passed": len(verdicts.passed()), "failed": len(verdicts.programs) - len(verdicts.passed()),
-                    "required": verdicts.required_words()}, file=out)
+        print(_("programs: %(passed)d passed, %(failed)d failed%(unchecked)s (required: %(required)s); each failed "
+                "case shows when a program is checked alone, or in the --html or --junit report") % {
+                    "passed": each["passed"], "failed": each["failed"], "required": verdicts.required_words(),
+                    "unchecked": _(", %d not checked") % each["unchecked"] if each["unchecked"] else ""}, file=out)
     every = [result for program in verdicts.programs for result in program.results]
     for said in filter(None, (group_words(verdicts, group, every) for group in GROUPS)):
         print(said, file=out)
     totals = verdicts.counts(every)
     total = {outcome: sum(totals[group][outcome] for group in GROUPS) for outcome in OUTCOMES}
     print(_("dialogues: %(passed)d passed, %(failed)d failed") % {"passed": total["passed"], "failed": total["failed"]}
-          + (_(", %d differ") % total["differs"] if total["differs"] else ""), file=out)
+          + (_(", %d differ") % total["differs"] if total["differs"] else "")
+          + (_(", %d not checked") % total["unchecked"] if total["unchecked"] else ""), file=out)
 
 
 class Progress:

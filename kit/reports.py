@@ -71,12 +71,27 @@ def group_words(verdicts, group, results):
                           ngettext("%d failed", "%d failed", counts["failed"]) % counts["failed"])
     if counts["differs"]:
         said += ", " + ngettext("%d differ", "%d differ", counts["differs"]) % counts["differs"]
+    if counts["unchecked"]:
+        said += ", " + _("%d not checked") % counts["unchecked"]
     if any(verdicts.mark(result) == "advice" for result in results):
         said += _(" (not required)")
     return said
 
 
+def unchecked_reason(program):
+    """Why a program was not checked, without saying it was not."""
+    prefix = _("not checked: %s") % ""
+    said = program.unchecked
+    return said[len(prefix):] if said.startswith(prefix) else said
+
+
+def unchecked_words(program):
+    return _("not checked: %s") % unchecked_reason(program)
+
+
 def verdict_words(verdicts, program):
+    if program.unchecked:
+        return unchecked_words(program)
     failing = [r for r in program.results if verdicts.fails(r)]
     required = [r for r in program.results if verdicts.is_required(r.case)]
     if not failing:

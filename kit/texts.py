@@ -22,14 +22,17 @@ A program passes when every case of the required groups passes: typed by
 default (--require typed,reading adds reading); the other groups are advice.
 A case passes when the program writes the exact bytes expected, with LF or
 CR LF line breaks throughout, nothing on standard error, and exits with 0.
-Each slip is named in words, once for all the cases it spoils. A program that
-cannot be checked (two sources in its folder, a build that fails, a missing
-compiler) fails alone; the others are checked.
+Each slip is named in words, once for all the cases it spoils. A program whose
+source does not compile fails. One the kit cannot run, for a reason that is
+not the student's (a compiler missing here, two entry points, a language it
+does not build), is not checked: no score, and the reason says what the
+teacher can do. Either way the others are checked.
 """)
 EXIT_STATUS = N_("""\
-Exit status: 0 when every program passed, 1 when one failed, 2 for a mistake
-in the command, 3 when the kit itself failed (its traceback above), 130 when
-stopped. Python 3.9 or later, its standard library alone.
+Exit status: 0 when every program passed, 1 when one failed, 4 when one was
+not checked (whatever the others did), 2 for a mistake in the command, 3 when
+the kit itself failed (its traceback above), 130 when stopped. Python 3.9 or
+later, its standard library alone.
 """)
 
 
@@ -53,6 +56,9 @@ MARKS = {
                     N_("differs from matrix-search's own choice"),
                     N_("Differs from matrix-search's own choice, which another program may make otherwise"),
                     N_(", a choice that fails no one"), N_("differs"), "skipped"),
+    # No score and no cell: the gradebook leaves it empty, JUnit says the test could not run.
+    "unchecked": Mark(N_("not checked"), "\u2013", N_("not checked"), N_("not checked: the kit could not run it"),
+                      N_("NOT CHECKED"), N_("Not checked"), N_(", not checked"), "", "error"),
 }
 
 # The processes a program left behind, as every report names them.

@@ -8,8 +8,9 @@ from .language import _
 from .table import GROUPS
 
 
-# A case's outcome: a differing choice fails no one, unless named with --case.
-OUTCOMES = ("passed", "failed", "differs")
+# A case's outcome: a differing choice fails no one, unless named with
+# --case; a case of a program the kit could not check is not checked.
+OUTCOMES = ("passed", "failed", "differs", "unchecked")
 
 
 class Status(enum.IntEnum):
@@ -18,6 +19,7 @@ class Status(enum.IntEnum):
     FAILED = 1  # a program failed
     MISTAKE = 2  # a mistake in the command, said before any case ran
     FAULT = 3  # the kit itself failed, its traceback above
+    UNCHECKED = 4  # a program could not be checked here, whatever the others did
     STOPPED = 130  # stopped (Ctrl-C), as a shell says of SIGINT
 
 
@@ -34,8 +36,8 @@ def slip_kind(slip):
 
 class Slip:
     """One slip of a program and the cases it spoils: `kind` is failed (it
-    spoils a required case), advice (cases of groups not required alone) or
-    differs (choices alone)."""
+    spoils a required case), advice (cases of groups not required alone),
+    differs (choices alone) or unchecked (why the kit could not run it)."""
 
     def __init__(self, words, results, kind):
         self.words, self.results, self.kind = words, results, kind
@@ -50,6 +52,11 @@ class Program:
 
     def __init__(self, name, results):
         self.name, self.results = name, results
+
+    @property
+    def unchecked(self):
+        """Why the kit could not check it, not by the student's doing; or None."""
+        return self.results[0].unchecked if self.results else None
 
     @property
     def strays(self):
@@ -77,8 +84,11 @@ class Verdicts:
         required = tuple(required)
         self.programs, self.named = programs, set(named)
         self.required = required + tuple(group for group in GROUPS if group in self.points and group not in required)
+        self.made = {}  # each program's slips, by id(program)
 
     def outcome(self, result):
+        if result.unchecked:
+            return "unchecked"
         if result.passed:
             return "passed"
         if result.case.group == "choices" and result.case.name not in self.named and not result.not_run:
@@ -102,13 +112,29 @@ class Verdicts:
         return "advice" if outcome == "failed" and not self.is_required(result.case) else outcome
 
     def verdict(self, program):
+        """passed, failed, or unchecked: the kit could not run it, and it is
+        not the student's doing."""
+        if program.unchecked:
+            return "unchecked"
         return "failed" if any(self.fails(result) for result in program.results) else "passed"
+
+    def tell(self):
+        """How many programs have each verdict."""
+        found = {"passed": 0, "failed": 0, "unchecked": 0}
+        for program in self.programs:
+            found[self.verdict(program)] += 1
+        return found
 
     def passed(self):
         return [program for program in self.programs if self.verdict(program) == "passed"]
 
     def status(self):
-        return Status.PASSED if len(self.passed()) == len(self.programs) else Status.FAILED
+        """A program not checked says so first: the class's verdicts are not
+        all in, whatever the others did."""
+        found = self.tell()
+        if found["unchecked"]:
+            return Status.UNCHECKED
+        return Status.FAILED if found["failed"] else Status.PASSED
 
     @property
     def cases(self):
@@ -145,17 +171,23 @@ class Verdicts:
     def slips(self, program):
         """A program's slips, each once whatever groups it spoils: those that
         fail it first (most cases first, cases not run last), then advice,
-        then differing choices."""
+        then differing choices. Made once, so that every report points at the
+        same slip (chief())."""
+        if id(program) not in self.made:
+            self.made[id(program)] = self.found_slips(program)
+        return self.made[id(program)]
+
+    def found_slips(self, program):
         found = {}
         for result in program.results:
             if not result.passed:
                 found.setdefault(slip_kind(result.slip), []).append(result)
         slips = []
         for results in found.values():
-            kind = "failed" if any(self.fails(r) for r in results) else (
+            kind = "unchecked" if results[0].unchecked else "failed" if any(self.fails(r) for r in results) else (
                 "advice" if any(self.outcome(r) == "failed" for r in results) else "differs")
             slips.append(Slip(results[0].slip, results, kind))
-        order = {"failed": 0, "advice": 1, "differs": 2}
+        order = {"unchecked": 0, "failed": 0, "advice": 1, "differs": 2}
         return sorted(slips, key=lambda slip: (order[slip.kind], all(r.not_run for r in slip.results),
                                                -len(slip.results)))
 
@@ -192,7 +224,9 @@ class Verdicts:
     def score(self, program):
         """From 0 to 100, as every report and grader states it: the shares of
         the required cases it passed, rounded down to a tenth; 100 only when
-        it passed them all."""
+        it passed them all. None for a program not checked: no score."""
+        if program.unchecked:
+            return None
         shares = self.shares(program)
         if all(result.passed for result, _ in shares):
             return 100.0
@@ -200,7 +234,10 @@ class Verdicts:
 
     def grade(self, program, low, high):
         """The score on a grader's scale from `low` to `high`, rounded down to
-        a hundredth: the highest grade only for a program that passed."""
+        a hundredth: the highest grade only for a program that passed; None
+        for one not checked."""
+        if program.unchecked:
+            return None
         grade = low + (high - low) * self.score(program) / 100
         return grade if self.verdict(program) == "passed" else math.floor(grade * 100 + 1e-6) / 100
 

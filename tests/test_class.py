@@ -69,11 +69,12 @@ def why_lines(output):
 def test_every_folder_of_the_class_has_its_teachers_verdict():
     folders = sorted(path.name for path in CLASS.iterdir() if path.is_dir())
     assert folders == sorted(VERDICTS)
-    assert {entry["verdict"] for entry in VERDICTS.values()} == {"passed", "failed"}
+    assert {entry["verdict"] for entry in VERDICTS.values()} == {"passed", "failed", "not checked"}
 
 
 def test_the_class_fails_some_and_the_command_holds(checked):
-    assert (checked.status, checked.errors) == (1, ""), checked.errors
+    # 4: a program was not checked, whatever the others did.
+    assert (checked.status, checked.errors) == (4, ""), checked.errors
     assert sorted(os.listdir(checked.here)) == sorted(REPORTS)
 
 
@@ -87,7 +88,7 @@ def test_the_gradebook_gives_each_program_its_teachers_verdict(checked):
     assert {row[0]: row[1] for row in rows[1:]} == {name: entry["verdict"] for name, entry in VERDICTS.items()}
 
 
-def test_a_folder_with_two_sources_fails_alone_and_names_both(checked):
+def test_a_folder_with_two_programs_is_not_checked_and_names_both(checked):
     line, why = why_lines(checked.output).get(TWO_SOURCES, ["", ""])
     assert why, "no why line under %s" % TWO_SOURCES
     told = line + " " + why
@@ -105,13 +106,15 @@ def test_a_failing_programs_why_names_its_slip(checked, name):
 
 def test_the_junit_report_fails_only_the_programs_the_teacher_fails(checked):
     # A program the teacher passes has no <failure> in any of its suites; one
-    # the teacher fails has a <failure>, also one that the kit could not run
-    # (its source does not compile, its folder holds two).
+    # the teacher fails has a <failure>, also one whose source does not
+    # compile; one the kit could not run (two programs in its folder) has an
+    # <error> in each case, and no <failure>.
     suites = ET.parse(str(checked.here / "report.xml")).getroot().findall("testsuite")
-    failures = {}
+    failures, errors = {}, {}
     for name in VERDICTS:
         mine = [suite for suite in suites if suite.get("name", "").startswith(name + ":")]
         assert mine and all(suite.findall("testcase") for suite in mine), "no test cases for %s" % name
         failures[name] = any(suite.findall("testcase/failure") for suite in mine)
-        assert not any(suite.findall("testcase/error") for suite in mine), "an <error> the kit does not write"
+        errors[name] = all(case.find("error") is not None for suite in mine for case in suite.findall("testcase"))
     assert failures == {name: entry["verdict"] == "failed" for name, entry in VERDICTS.items()}
+    assert errors == {name: entry["verdict"] == "not checked" for name, entry in VERDICTS.items()}

@@ -24,7 +24,9 @@ from kit.report_feedback import feedback_page  # noqa: E402
 from kit.report_graders import classroom_result, gradescope_results, vpl_output  # noqa: E402
 from kit.report_html import class_report  # noqa: E402
 from kit.report_junit import write_junit  # noqa: E402
-from kit.report_terminal import report_terminal  # noqa: E402
+from kit.report_terminal import Progress, report_terminal  # noqa: E402
+from kit.building import Unchecked  # noqa: E402
+from kit.scheduling import check_all  # noqa: E402
 from kit.table import load_table  # noqa: E402
 from kit.texts import MARKS  # noqa: E402
 from kit.verdict import Program, Status, Verdicts, score_text  # noqa: E402
@@ -49,6 +51,11 @@ def program(name, failing=(), slip=lambda expected: expected + b"."):
     """A program that passes every case but those named, where it writes
     what `slip` makes of the expected output: by default a full stop after it."""
     return Program(name, [ran(case, slip(case.expected) if case.name in failing else None) for case in CASES])
+
+
+def not_checked(name, unchecked):
+    """A program the kit could not run, its results made as the kit makes them."""
+    return Program(name, check_all([unchecked], CASES, SETTINGS, Progress(len(CASES), 1, shown=False))[0])
 
 
 @pytest.mark.parametrize("require, points, failing, score", [
@@ -87,14 +94,15 @@ def test_the_tally_names_each_slip_once_with_the_programs_it_fails_most_first():
 
 
 def test_the_exit_statuses_are_the_documented_numbers():
-    assert [int(status) for status in Status] == [0, 1, 2, 3, 130]
+    assert [int(status) for status in Status] == [0, 1, 2, 3, 4, 130]
 
 
 def test_every_mark_a_verdict_gives_has_its_words_in_every_report():
     choice = next(case for case in CASES if case.group == "choices")
-    verdicts = Verdicts([program("p", [TYPED[0].name, READING[0].name, choice.name])], ["typed"])
-    marks = {verdicts.mark(result) for result in verdicts.programs[0].results}
-    assert marks == set(MARKS) == {"passed", "failed", "advice", "differs"}
+    verdicts = Verdicts([program("p", [TYPED[0].name, READING[0].name, choice.name]),
+                         not_checked("q", Unchecked("no Pascal compiler here"))], ["typed"])
+    marks = {verdicts.mark(result) for program in verdicts.programs for result in program.results}
+    assert marks == set(MARKS) == {"passed", "failed", "advice", "differs", "unchecked"}
 
 
 def rendered(verdicts, tmp_path):
@@ -137,6 +145,32 @@ def test_every_report_states_the_one_verdicts_numbers(tmp_path):
     assert failures == {"ana: typed": 0, "ana: reading": 0, "ana: choices": 0,
                         "dan: typed": 0, "dan: reading": 1, "dan: choices": 0}
     json.dumps(said["gradescope"])  # what Gradescope reads is JSON
+
+
+def test_a_program_not_checked_is_never_shown_failed_nor_given_a_score(tmp_path):
+    """Not the student's doing (a compiler missing here): every report says
+    "not checked", gives no score and no 0, and the exit status says so
+    whatever the others did; a source that does not compile still fails."""
+    why = "not checked: no Pascal compiler on PATH (fpc), which its Pascal source needs"
+    verdicts = Verdicts([program("ana", [TYPED[0].name]), not_checked("ion", Unchecked(why))], ["typed"])
+    said = rendered(verdicts, tmp_path)
+    assert "ion: not checked, no score\n  why: no Pascal compiler on PATH (fpc)" in said["terminal"]
+    assert "programs: 0 passed, 1 failed, 1 not checked" in said["terminal"]
+    row = {row["program"]: row for row in csv.DictReader(io.StringIO(said["csv"]))}["ion"]
+    assert (row["verdict"], row["score"], row[TYPED[0].name], row["typed_failed"]) == ("not checked", "", "", "0")
+    suites = {suite.get("name"): suite for suite in ET.fromstring(said["junit"])}
+    assert (suites["ion: typed"].get("failures"), suites["ion: typed"].get("errors")) == ("0", str(len(TYPED)))
+    assert all(case.find("error").get("message") == why for case in suites["ion: typed"])
+    assert re.search(r'>ion<.*?<td class="verdict unchecked">not checked</td><td>\u2013</td>', said["html"], re.S)
+    assert "Not checked, and why" in said["html"] and ">failed<" not in said["html"].split(">ion<")[1][:200]
+    assert "Grade :=>>" not in said["vpl"] and "did not check this program" in said["vpl"]
+    assert "not a slip of yours" in said["gradescope"]["output"] and "score 0" not in said["gradescope"]["output"]
+    assert said["classroom"]["status"] == "error"
+    assert "Not checked. No score." in said["feedback"] and "Score:" not in said["feedback"]
+    assert verdicts.status() == Status.UNCHECKED
+    built = Verdicts([not_checked("dan", Unchecked("does not compile: main.cpp:3: error", students=True))], ["typed"])
+    assert (built.verdict(built.programs[0]), built.score(built.programs[0]), built.status()) == (
+        "failed", 0.0, Status.FAILED)
 
 
 def test_a_case_named_makes_its_group_count_in_the_grids_header():
