@@ -23,6 +23,7 @@ set(kit_modules
     terminal
     launchers
     building
+    handins
     judging
     scheduling
     verdict

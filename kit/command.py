@@ -15,6 +15,7 @@ from .texts import ABOUT, EXIT_STATUS
 from .running import Folder, settle_signals, words
 from .terminal import terminal_available
 from .launchers import Shared
+from .handins import hand_ins
 from .scheduling import check_all, prepare, processors
 from .verdict import Program, Status, Verdicts
 from .report_terminal import Progress, report_terminal
@@ -94,7 +95,9 @@ def make_parser(cases):
     parser.add_argument("-h", "--help", action="help", help=_("show this help message and exit"))
     parser.add_argument("programs", nargs="*", metavar="PROGRAM",
                         help=_("a program to check: a source (.c, .cpp, .java, .py, .js, .pas, .cs), a folder with "
-                               "one, or a program to run, under --launcher if given"))
+                               "one, or a program to run, under --launcher if given; or a class: Moodle's "
+                               "\"Download all submissions\" zip (or the folder it unpacks to), a folder of GitHub "
+                               "Classroom's repositories (gh classroom clone student-repos), or the repositories"))
     parser.add_argument("--launcher", metavar="CMD",
                         help=_("the command that runs each program, such as wine, node or 'java -jar'"))
     parser.add_argument("--require", default="typed", metavar="GROUP[,GROUP]",
@@ -153,8 +156,8 @@ def report_options(parser):
                                "terminal, --vpl, --gradescope, --classroom, --feedback); the class report keeps "
                                "them"))
     parser.add_argument("--feedback", metavar="DIR",
-                        help=_("also write a page per program in DIR, named after its folder or source (ana.html), "
-                               "to hand back: its verdict, score, slips and failed cases"))
+                        help=_("also write a page per program in DIR, named after its student, folder or source "
+                               "(ana.html), to hand back: its verdict, score, slips and failed cases"))
 
 
 # What the command line asks for, each with its value when not asked.
@@ -317,36 +320,47 @@ def chosen_cases(cases, options):
     return sorted(chosen, key=lambda case: GROUPS.index(case.group))
 
 
-def program_names(programs):
-    """Each program's name in the reports: a folder's own name (ana, not
-    class/ana/), a file's path as given; folders that share a name keep
+def program_names(handins):
+    """Each hand-in's name in the reports: a student's as the platform
+    names them; a program given as it is, a folder's own name (ana, not
+    class/ana/), a file's path as given, folders that share a name keep
     their paths."""
-    names = [os.path.basename(os.path.normpath(os.path.abspath(program))) if os.path.isdir(program) else program
-             for program in programs]
-    return [name if not os.path.isdir(program) or names.count(name) == 1 else program
-            for name, program in zip(names, programs)]
+    names = [handin.name or (os.path.basename(os.path.normpath(os.path.abspath(handin.path)))
+                             if os.path.isdir(handin.path) else handin.path) for handin in handins]
+    return [name if handin.name or not os.path.isdir(handin.path) or names.count(name) == 1 else handin.path
+            for name, handin in zip(names, handins)]
 
 
 def check(options, cases):
-    """Builds and checks every program: the verdicts, or None when stopped."""
-    builds = Folder()
+    """Builds and checks every hand-in: the verdicts and the hand-ins, or
+    None when stopped. A class's archive is unpacked into a folder of the
+    kit's, there while its programs run."""
     try:
-        commands = prepare(options.programs, options.launcher, options, builds.__enter__())
-        with Shared(options.launcher):
-            for_grader = options.vpl or options.gradescope or options.classroom
-            outcome = check_all(commands, cases, options,
-                                Progress(len(commands) * len(cases), len(commands), shown=not for_grader))
+        with Folder() as unpacked, Folder() as builds:
+            handins = hand_ins(options.programs, unpacked)
+            grader = next((name for name in ("vpl", "gradescope", "classroom") if getattr(options, name)), None)
+            if grader and len(handins) != 1:
+                raise Mistake(_("error: --%(grader)s grades one program, a student's submission: %(given)s holds "
+                                "%(count)d") % {"grader": grader, "given": options.programs[0], "count": len(handins)}
+                              + "\n")
+            # One that cannot be checked goes to the checking as its Unchecked, in its place.
+            built = iter(prepare([handin.path for handin in handins if not handin.unchecked], options.launcher,
+                                 options, builds))
+            commands = [handin.unchecked or next(built) for handin in handins]
+            with Shared(options.launcher):
+                for_grader = options.vpl or options.gradescope or options.classroom
+                outcome = check_all(commands, cases, options,
+                                    Progress(len(commands) * len(cases), len(commands), shown=not for_grader))
     except KeyboardInterrupt:
         print(_("stopped before the end, with every program it had started"), file=sys.stderr)
         return None
     finally:
-        builds.__exit__()
         Folder.remove_left()
-    programs = [Program(name, results) for name, results in zip(program_names(options.programs), outcome)]
-    return Verdicts(programs, options.require, options.case, options.points)
+    programs = [Program(name, results) for name, results in zip(program_names(handins), outcome)]
+    return Verdicts(programs, options.require, options.case, options.points), handins
 
 
-def report(verdicts, options, done):
+def report(verdicts, handins, options, done):
     """Every report asked for; the files whatever becomes of the terminal.
     `done` gathers the graders told."""
     try:
@@ -369,7 +383,7 @@ def report(verdicts, options, done):
         if options.csv:
             write_csv(options.csv, verdicts)
         if options.feedback:
-            write_feedback(options.feedback, verdicts, options.programs, options.hide)
+            write_feedback(options.feedback, verdicts, handins, options.hide)
 
 
 def write_graders(verdicts, options, done):
@@ -447,11 +461,12 @@ def graded(arguments, began, done):
                                      % {"why": case.why, "input": layout(case)}))
         return Status.PASSED
     chosen = chosen_cases(cases, options)
-    verdicts = check(options, chosen)
-    if verdicts is None:
+    checked = check(options, chosen)
+    if checked is None:
         graders_fault(arguments, _("stopped before the end"), began, done)
         return Status.STOPPED
-    report(verdicts, options, done)
+    verdicts, handins = checked
+    report(verdicts, handins, options, done)
     return verdicts.status()
 
 

@@ -10,9 +10,10 @@ from .verdict import OUTCOMES, score_text
 def write_csv(path, verdicts):
     """A gradebook: a row per program, its verdict and score, its counts per
     group, then a cell a case: 1 passed, 0 failed, "differs" for a differing
-    choice; a program not checked has no score and empty cells, not 0. In Romanian, its words too, and as a spreadsheet set for Romanian
-    reads it: `;` between cells, a decimal comma in the score; the group and
-    case names stay."""
+    choice; a program not checked has no score and empty cells, not 0. In
+    Romanian, its words too, and as a spreadsheet set for Romanian reads it:
+    `;` between cells, a decimal comma in the score; the group and case
+    names stay."""
     romanian = language() == "ro"
     cases = [result.case.name for result in verdicts.programs[0].results] if verdicts.programs else []
     unchecked = any(program.unchecked for program in verdicts.programs)

@@ -6,6 +6,7 @@ from .language import _, count, decimal
 from .table import VERSION
 from .texts import MARKS, STRAYS
 from .reports import escaped, shown_case, slip_words, student_slips, upper_first
+from .handins import safe_file_name
 from .report_html import REPORT_PROGRAM, REPORT_SECTION, case_article, page_start
 from .report_graders import unchecked_text
 
@@ -84,13 +85,18 @@ def page_end(verdicts):
                                              "required": verdicts.required_words()})
 
 
-def page_names(programs):
-    """Each program's page: named after its folder or source (ana.html), a
-    name taken twice numbered (ana-2.html)."""
+def page_names(handins):
+    """Each hand-in's page: named after its student, made a name every file
+    system holds (Ștefan Ionescu.html), or after its folder or source
+    (ana.html); a name taken twice numbered (ana-2.html)."""
     names = []
-    for program in programs:
-        base = os.path.basename(os.path.normpath(os.path.abspath(program)))
-        stem = base if os.path.isdir(program) else os.path.splitext(base)[0] or base
+    for handin in handins:
+        base = os.path.basename(os.path.normpath(os.path.abspath(handin.path)))
+        stem = os.path.splitext(base)[0] or base
+        if handin.page is not None:
+            stem = safe_file_name(handin.page)
+        elif os.path.isdir(handin.path):
+            stem = base
         name, number = stem, 1
         while name.lower() in (taken.lower() for taken in names):
             number += 1
@@ -99,9 +105,9 @@ def page_names(programs):
     return [name + ".html" for name in names]
 
 
-def write_feedback(folder, verdicts, given, hide):
-    """A page per program in `folder`, named after the programs `given`."""
+def write_feedback(folder, verdicts, handins, hide):
+    """A page per program in `folder`, named after its hand-in."""
     os.makedirs(folder, exist_ok=True)
-    for name, program in zip(page_names(given), verdicts.programs):
+    for name, program in zip(page_names(handins), verdicts.programs):
         with open(os.path.join(folder, name), "w", encoding="utf-8", newline="\n") as f:
             f.write(feedback_page(verdicts, program, hide))

@@ -298,8 +298,8 @@ def report_head(verdicts, cases):
     count, each = len(verdicts.programs), verdicts.tell()
     # Each number said as English says it ("1 programs" too); Romanian's nouns agree with theirs.
     said = _("%(programs)s, %(cases)s, checked by matrix-search-check %(version)s on %(date)s: %(passed)s, "
-             "%(failed)s%(unchecked)s. A program passes when every case of the required groups (%(required)s) passes; the other "
-             "groups are advice, and a differing choice fails no one.") % {
+             "%(failed)s%(unchecked)s. A program passes when every case of the required groups (%(required)s) passes; "
+             "the other groups are advice, and a differing choice fails no one.") % {
         "programs": ngettext("%d programs", "%d programs", count) % count,
         "cases": ngettext("%d cases each", "%d cases each", len(cases)) % len(cases),
         "version": VERSION, "date": time.strftime("%Y-%m-%d %H:%M"),
@@ -360,7 +360,8 @@ def grid(verdicts, cases):
         said, score = verdicts.verdict(program), verdicts.score(program)
         out.append('<tr><th scope="row" class="who" title="%s"><a href="#p%d">%s</a></th><td class="verdict %s">%s</td>'
                    '<td>%s</td>' % (escaped(program.name), number, escaped(program.name), said,
-                                    page_text(_(MARKS[said].counted)), decimal(score) if score is not None else "\u2013"))
+                                    page_text(_(MARKS[said].counted)),
+                                    decimal(score) if score is not None else "\u2013"))
         out += ['<td>%s</td>' % ("\u2013" if program.unchecked else page_text(_("%(passed)d of %(all)d") % {
             "passed": counts[group]["passed"], "all": sum(counts[group].values())})) for group in groups]
         for index, result in enumerate(program.results):
