@@ -94,8 +94,9 @@ def make_parser(cases):
     parser._positionals.title, parser._optionals.title = _(parser._positionals.title), _(parser._optionals.title)
     parser.add_argument("-h", "--help", action="help", help=_("show this help message and exit"))
     parser.add_argument("programs", nargs="*", metavar="PROGRAM",
-                        help=_("a program to check: a source (.c, .cpp, .java, .py, .js, .pas, .cs), a folder with "
-                               "one, or a program to run, under --launcher if given; or a class: Moodle's "
+                        help=_("a program to check: a source (.c, .cpp, .java, .py, .js, .pas, .cs), a student's "
+                               "folder (an IDE's project too), or a program to run, under --launcher if given; or a "
+                               "class: Moodle's "
                                "\"Download all submissions\" zip (or the folder it unpacks to), a folder of GitHub "
                                "Classroom's repositories (gh classroom clone student-repos), or the repositories"))
     parser.add_argument("--launcher", metavar="CMD",

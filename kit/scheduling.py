@@ -8,7 +8,7 @@ from .language import _, language
 from .running import Folder, RUNNING, RUNNING_LOCK, STOPPING, start, stop
 from .pipes import run_piped
 from .terminal import run_typed
-from .building import SOURCES, Unchecked, build, source_of, unplaced
+from .building import Unchecked, build, sources_of, unplaced
 from .judging import Result, judge
 
 
@@ -18,13 +18,12 @@ def prepare(programs, launcher, options, folder):
     import concurrent.futures  # imported here: --list and --help need not pay for it
     def one(index, program):
         try:
-            source = None if launcher else source_of(program)
-            if not source:
+            sources = None if launcher else sources_of(program)
+            if not sources:
                 return check_program(program, launcher, options)
-            kind = SOURCES[os.path.splitext(source)[1].lower()]
             where = os.path.join(folder, str(index))
             os.mkdir(where)
-            return build(source, kind, where, options)
+            return build(sources, where, options)
         except Unchecked as unchecked:
             return unchecked
 

@@ -24,9 +24,9 @@ A case passes when the program writes the exact bytes expected, with LF or
 CR LF line breaks throughout, nothing on standard error, and exits with 0.
 Each slip is named in words, once for all the cases it spoils. A program whose
 source does not compile fails. One the kit cannot run, for a reason that is
-not the student's (a compiler missing here, two entry points, a language it
-does not build), is not checked: no score, and the reason says what the
-teacher can do. Either way the others are checked.
+not the student's (a compiler missing here, two programs in one folder, a
+language it does not build), is not checked: no score, and the reason says
+what the teacher can do. Either way the others are checked.
 """)
 EXIT_STATUS = N_("""\
 Exit status: 0 when every program passed, 1 when one failed, 4 when one was

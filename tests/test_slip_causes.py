@@ -107,6 +107,8 @@ def test_a_number_kept_whole_is_told_from_one_wrapped(tmp_path, program, kind, w
     module = load_kit(KIT)
     options = module.parse(["--memory", "0", "program"], module.load_table())
     case = module.Case("PastTheRange", "reading", "", PAST_THE_RANGE, module.spoken(module.Reader(PAST_THE_RANGE).read))
-    command = module.build(str(FIXTURES / program), kind, str(tmp_path), options)
+    sources = module.sources_of(str(FIXTURES / program))
+    assert sources.kind == kind
+    command = module.build(sources, str(tmp_path), options)
     result = module.run_case(command, case, options)
     assert not result.passed and words in result.slip, result.slip

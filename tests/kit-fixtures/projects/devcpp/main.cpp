@@ -1,0 +1,27 @@
+// Cautare în matrice (Dev-C++ 5.11)
+#include <cstdio>
+
+int main()
+{
+    int a[10][10], n = 0, m = 0, x = 0, k = 0;
+    printf("Numar linii ");
+    scanf("%d", &n);
+    printf("Numar coloane ");
+    scanf("%d", &m);
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < m; j++) {
+            printf("a[%d][%d]=", i + 1, j + 1);
+            scanf("%d", &a[i][j]);
+        }
+    printf("Cauta elementul ");
+    scanf("%d", &x);
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < m; j++)
+            if (a[i][j] == x) {
+                printf("Elementul s-a gasit in linia %d si coloana %d\n", i + 1, j + 1);
+                k++;
+            }
+    if (k == 0)
+        printf("Nu s-a gasit elementul");
+    return 0;
+}

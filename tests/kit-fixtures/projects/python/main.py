@@ -1,0 +1,4 @@
+import matrice
+
+if __name__ == "__main__":
+    matrice.main()
