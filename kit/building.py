@@ -117,11 +117,11 @@ def program_in(root):
         raise Unchecked(_("no program source in its folder (found: %s)") % files_found(everything), students=True)
     named = {"found": sources_found(sorted(sum(kinds.values(), []))), "kinds": joined(sorted(kinds))}
     if set(kinds) <= set(FOREIGN.values()):
-        raise Unchecked(_("not checked: its folder holds %(found)s, in %(kinds)s, which the kit does not build")
-                        % named)
+        raise Unchecked(_("not checked: its folder holds %(found)s, in %(kinds)s, which the kit does not build: "
+                          "check it by hand") % named)
     if len(kinds) > 1:
         raise Unchecked(_("not checked: its folder holds %(found)s, in %(kinds)s: the kit does not guess which one "
-                          "counts") % named)
+                          "counts; to check one, name its file as the PROGRAM") % named)
     kind, code = kinds.popitem()
     headers = []
     if kind in ("C", "C++"):
@@ -288,7 +288,7 @@ def entry_of(kind, root, code, hint):
     named = {"found": sources_found(starts or code), "start": START_WORDS[kind]}
     if starts:
         raise Unchecked(_("not checked: its folder holds %(found)s, each a program of its own (%(start)s): the kit "
-                          "does not guess which one counts") % named)
+                          "does not guess which one counts; to check one, name its file as the PROGRAM") % named)
     if kind in ("C", "C++", "C#"):
         return None  # all built together: the compiler tells what is missing
     raise Unchecked(_("not checked: its folder holds %(found)s, and none of them is where the program starts "

@@ -2,7 +2,7 @@
 under the launcher it runs under (valgrind, qemu), and Hypothesis' settings.
 
     python3 -B -m pytest -p no:cacheprovider tests/test_hostile.py tests/test_terminal.py \
-        --program="$PWD/build/test/matrix-search" --kit="$PWD/build/test/matrix-search-check-1.7.0.py"
+        --program="$PWD/build/test/matrix-search" --kit="$PWD/build/test/matrix-search-check-1.8.0.py"
 
 (absolute paths: the kit's runner runs each case in an empty folder of its own)
 

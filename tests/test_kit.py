@@ -183,7 +183,7 @@ def test_a_pascal_runtime_error_is_named_in_words(tmp_path):
 def test_a_missing_pascal_or_csharp_compiler_says_how_to_install_it(tmp_path):
     status, output, _ = kit(tmp_path, "--typed", fixture("MATRICE.PAS"), fixture("Program.cs"),
                             environment={"PATH": "/nonexistent"})
-    assert status == 1
+    assert status == 4
     assert "no Pascal compiler on PATH (fpc)" in output and "apt install fp-compiler" in output
     assert "no C# compiler on PATH (mcs)" in output and "apt install mono-mcs" in output
 
@@ -192,13 +192,13 @@ def test_a_missing_pascal_or_csharp_compiler_says_how_to_install_it(tmp_path):
     ({"CC": "no-such-cc"}, "CC=no-such-cc: no such program, to build its C source"),
     ({"PATH": "/nonexistent"}, "no C compiler on PATH (cc, gcc, clang) nor CC set, which its C source needs"),
 ], ids=["CC", "PATH"])
-def test_a_missing_compiler_fails_the_programs_that_need_it_alone(tmp_path, environment, said):
+def test_a_missing_compiler_leaves_the_programs_that_need_it_not_checked_alone(tmp_path, environment, said):
     environment = dict(environment, **({} if "CC" in environment else {"CC": ""}))
     status, output, errors = kit(tmp_path, "--typed", fixture("textbook.c"), fixture("solution.py"),
                                  environment=environment)
-    assert (status, errors) == (1, "")
+    assert (status, errors) == (4, "")
     lines = output.splitlines()
-    assert lines[0].startswith(fixture("textbook.c") + ": failed, score 0;") and said in lines[1]
+    assert lines[0] == fixture("textbook.c") + ": not checked, no score" and said in lines[1]
     assert lines[2].startswith(fixture("solution.py") + ": passed, score 100;")
 
 
@@ -633,23 +633,23 @@ def two_sources(tmp_path):
 
 
 @pytest.mark.parametrize("program, said", [
-    ("no-such-program", "not checked: no such program"),
-    ("./no-such-solution.py", "not checked: no such program"),
-    (str(FIXTURES), "not checked: its folder holds"),
+    ("no-such-program", "no such program"),
+    ("./no-such-solution.py", "no such program"),
+    (str(FIXTURES), "its folder holds"),
     (str(HERE.parent / "kit" / "dialogues.json"), "cannot start: "),
-    (two_sources, "not checked: its folder holds 2 sources, tema.c and tema_veche.py"),
+    (two_sources, "its folder holds 2 sources, tema.c and tema_veche.py"),
 ], ids=["missing program", "missing .py", "a folder of many", "cannot start", "two sources"])
-def test_a_program_that_cannot_be_checked_fails_alone_and_the_class_goes_on(tmp_path, program, said):
+def test_a_program_that_cannot_be_checked_is_not_checked_alone_and_the_class_goes_on(tmp_path, program, said):
     program = program(tmp_path) if callable(program) else program
     # Time to spare for the one that is checked: it is not what this test is about.
     status, output, errors = kit(tmp_path, "--typed", "--timeout", "30", program, SOLUTION)
-    assert (status, errors) == (1, "")
+    assert (status, errors) == (4, "")  # 4: not checked, whatever the others did
     lines = output.splitlines()
     name = Path(program).name if Path(program).is_dir() else program  # a folder by its own name
-    assert lines[0].startswith(name + ": failed, score 0; typed: 0 passed, %d failed" % counts("typed")["typed"])
+    assert lines[0] == name + ": not checked, no score"
     assert lines[1].startswith("  why: " + said), output
     assert lines[2].startswith(SOLUTION + ": passed, score 100;")
-    assert "programs: 1 passed, 1 failed (required: typed)" in output
+    assert "programs: 1 passed, 0 failed, 1 not checked (required: typed)" in output
 
 
 def test_several_programs_give_a_line_each_and_totals_per_group(tmp_path):

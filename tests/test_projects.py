@@ -35,10 +35,12 @@ FOLDERS = [
     ("python", None, None, None),
     ("pascal", "fpc", None, None),
     ("two_programs", None, "not checked: its folder holds 2 sources, Matrice.java and MatriceVeche.java, each a "
-                           "program of its own (static void main): the kit does not guess which one counts", False),
+                           "program of its own (static void main): the kit does not guess which one counts; to check "
+                           "one, name its file as the PROGRAM", False),
     ("two_languages", None, "not checked: its folder holds 2 sources, main.cpp and main.py, in C++ and Python: the "
-                            "kit does not guess which one counts", False),
-    ("go", None, "not checked: its folder holds 1 source, main.go, in Go, which the kit does not build", False),
+                            "kit does not guess which one counts; to check one, name its file as the PROGRAM", False),
+    ("go", None, "not checked: its folder holds 1 source, main.go, in Go, which the kit does not build: check it "
+                 "by hand", False),
     ("documents", None, "no program source in its folder (found: 2 files, nota.txt and tema.docx)", True),
 ]
 LACKING = [row[0] for row in FOLDERS if row[1] and not shutil.which(row[1]) and not os.environ.get("CI")]

@@ -1,7 +1,7 @@
 """The teachers' guide's terminal examples are what the kit prints now: each
 block in docs/teachers.md that starts with "$ python3 matrix-search-check-<version>.py"
-is run, in tests/kit-fixtures (where its programs are), and compared line by
-line. A line "[...]" stands for any lines, and "[...]" inside a line for any
+is run, in tests/kit-fixtures (where its programs are; a zip is made from the
+folder of its name there), and compared line by line. A line "[...]" stands for any lines, and "[...]" inside a line for any
 text. A change of words shows here first.
 
     MATRIX_SEARCH_KIT=... python3 -m pytest tests/test_teachers_guide.py
@@ -10,6 +10,7 @@ text. A change of words shows here first.
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -43,6 +44,9 @@ def printed(command, tmp_path):
                                 if path.is_dir())
         elif word.endswith((".xml", ".html", ".csv")):
             arguments.append(str(tmp_path / word))
+        elif word.endswith(".zip") and (where / word[:-len(".zip")]).is_dir():
+            # A platform's zip, made from its folder here as the platform makes it: no zip is kept in git.
+            arguments.append(shutil.make_archive(str(tmp_path / word[:-len(".zip")]), "zip", where / word[:-4]))
         else:
             arguments.append(word)
     done = subprocess.run([sys.executable, os.environ["MATRIX_SEARCH_KIT"], *arguments], cwd=where,
