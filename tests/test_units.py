@@ -164,7 +164,8 @@ def test_a_program_not_checked_is_never_shown_failed_nor_given_a_score(tmp_path)
     assert re.search(r'>ion<.*?<td class="verdict unchecked">not checked</td><td>\u2013</td>', said["html"], re.S)
     assert "Not checked, and why" in said["html"] and ">failed<" not in said["html"].split(">ion<")[1][:200]
     assert "Grade :=>>" not in said["vpl"] and "did not check this program" in said["vpl"]
-    assert "not a slip of yours" in said["gradescope"]["output"] and "score 0" not in said["gradescope"]["output"]
+    assert "your teacher will look at it" in said["gradescope"]["output"]
+    assert "score 0" not in said["gradescope"]["output"]
     assert said["classroom"]["status"] == "error"
     assert "Not checked. No score." in said["feedback"] and "Score:" not in said["feedback"]
     assert verdicts.status() == Status.UNCHECKED
