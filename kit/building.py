@@ -10,6 +10,7 @@ import subprocess
 import sys
 
 from .language import N_, _, ngettext
+from .words import readable_name
 from .running import bounded, executable_name, words
 
 
@@ -43,9 +44,10 @@ class Unchecked(Exception):
     (a missing compiler, two entry points, no such file) it is not checked,
     and the teacher is told what to do."""
 
-    def __init__(self, words, details=(), students=False):
+    def __init__(self, words, details=(), students=False, advice=None):
         super().__init__(words)
         self.words, self.details, self.students = words, list(details), students
+        self.advice = advice  # what the teacher can do, said to the teacher alone
 
 
 # A folder as IDEs and builds leave it: these folders hold none of the
@@ -66,6 +68,9 @@ FOREIGN = {".go": "Go", ".rs": "Rust", ".rb": "Ruby", ".kt": "Kotlin", ".swift":
 # its program starts.
 C_NOISE = re.compile(r"//[^\n]*|/\*.*?\*/|\"(?:\\.|[^\"\\\n])*\"|'(?:\\.|[^'\\\n])*'", re.S)
 PASCAL_NOISE = re.compile(r"\{.*?\}|\(\*.*?\*\)|//[^\n]*|'[^'\n]*'", re.S)
+# A test's own libraries, as a test class imports them.
+TESTS = re.compile(r"^\s*(?:import\s+(?:static\s+)?(?:org\.junit|org\.testng|junit\.framework)|"
+                   r"using\s+(?:NUnit|Xunit|Microsoft\.VisualStudio\.TestTools))\b", re.M)
 # Where a program starts, in each language, and how that is said.
 STARTS = {"C": re.compile(r"(?<![\w:])main\s*\([^;{}]*\)\s*\{"),  # not a method, Joc::main
           "Java": re.compile(r"\bstatic\b(?:\s+\w+)*?\s+void\s+main\s*\("),
@@ -93,7 +98,12 @@ def sources_of(program):
     or None for a program that runs as it is."""
     if os.path.isdir(program):
         return program_in(os.path.abspath(program))
-    kind = SOURCES.get(os.path.splitext(program)[1].lower())
+    extension = os.path.splitext(program)[1].lower()
+    kind = SOURCES.get(extension)
+    if extension in FOREIGN and os.path.isfile(program):
+        raise Unchecked(_("not checked: %(name)s is in %(kind)s, which the kit does not build") % {
+            "name": readable_name(os.path.basename(program)), "kind": FOREIGN[extension]},
+            advice=_("check it by hand"))
     if kind and os.path.isfile(program):
         path = os.path.abspath(program)
         return Sources(kind, os.path.dirname(path), [path], path)
@@ -108,6 +118,7 @@ def program_in(root):
     if not everything:
         raise Unchecked(_("nothing handed in: its folder is empty"), students=True)
     files, hint = project_members(root, kept)
+    files = [name for name in files if not test_source(root, name)]
     kinds = {}
     for name in files:
         extension = os.path.splitext(name)[1].lower()
@@ -117,11 +128,11 @@ def program_in(root):
         raise Unchecked(_("no program source in its folder (found: %s)") % files_found(everything), students=True)
     named = {"found": sources_found(sorted(sum(kinds.values(), []))), "kinds": joined(sorted(kinds))}
     if set(kinds) <= set(FOREIGN.values()):
-        raise Unchecked(_("not checked: its folder holds %(found)s, in %(kinds)s, which the kit does not build: "
-                          "check it by hand") % named)
+        raise Unchecked(_("not checked: its folder holds %(found)s, in %(kinds)s, which the kit does not build")
+                        % named, advice=_("check it by hand"))
     if len(kinds) > 1:
         raise Unchecked(_("not checked: its folder holds %(found)s, in %(kinds)s: the kit does not guess which one "
-                          "counts; to check one, name its file as the PROGRAM") % named)
+                          "counts") % named, advice=_("to check one, name its file as the PROGRAM"))
     kind, code = kinds.popitem()
     headers = []
     if kind in ("C", "C++"):
@@ -144,7 +155,9 @@ def handed_in(folder):
         for name in names:
             path = os.path.normpath(os.path.join(here, name))
             everything.append(path)
-            if not left and not os.path.islink(os.path.join(top, name)) and not built_file(os.path.join(top, name)):
+            # A link is not followed; a FIFO or a device would block whoever opens it.
+            full = os.path.join(top, name)
+            if not left and not os.path.islink(full) and os.path.isfile(full) and not built_file(full):
                 kept.append(path)
     return sorted(everything), sorted(kept)
 
@@ -288,11 +301,12 @@ def entry_of(kind, root, code, hint):
     named = {"found": sources_found(starts or code), "start": START_WORDS[kind]}
     if starts:
         raise Unchecked(_("not checked: its folder holds %(found)s, each a program of its own (%(start)s): the kit "
-                          "does not guess which one counts; to check one, name its file as the PROGRAM") % named)
+                          "does not guess which one counts") % named,
+                        advice=_("to check one, name its file as the PROGRAM"))
     if kind in ("C", "C++", "C#"):
         return None  # all built together: the compiler tells what is missing
     raise Unchecked(_("not checked: its folder holds %(found)s, and none of them is where the program starts "
-                      "(%(start)s)") % named)
+                      "(%(start)s)") % named, advice=_("to check it, name its file as the PROGRAM"))
 
 
 def starts_here(kind, text):
@@ -308,6 +322,17 @@ def starts_here(kind, text):
     if kind == "C#" and not STARTS[kind].search(text):
         return not DECLARATION.match(re.sub(r"^\s*(using\s[^;]*;|#[^\n]*|\[[^\]\n]*\])", "", text, flags=re.M))
     return kind in STARTS and bool(STARTS[kind].search(text))
+
+
+def test_source(root, name):
+    """Whether a source is a test of the program (Maven's src/test/, a
+    JUnit, TestNG, NUnit, xUnit or MSTest class): built with it, it would
+    need a library the student's machine had and this one lacks."""
+    parts = name.replace(os.sep, "/").lower().split("/")
+    if any(parts[index:index + 2] == ["src", "test"] for index in range(len(parts) - 1)):
+        return True
+    extension = os.path.splitext(name)[1].lower()
+    return extension in (".java", ".cs") and bool(TESTS.search(source_text(os.path.join(root, name))))
 
 
 def joined(names):
@@ -332,6 +357,7 @@ def files_found(found):
 def first_named(found):
     """Names in words, the first three, then how many more."""
     more = len(found) - 3
+    found = [readable_name(name) for name in found]
     return joined(found[:3] + ([ngettext("%d more", "%d more", more) % more] if len(found) > 4 else found[3:]))
 
 
@@ -402,12 +428,22 @@ def build(sources, folder, options):
 
 def class_of(source):
     """The full name of the class a Java source's program starts in: its
-    package's, then the class declared last before its main."""
+    package's, then the class whose body holds its main (Outer$Inner for a
+    nested one), a class declared before it inside another left out."""
     text = C_NOISE.sub(" ", source_text(source))
     package = re.search(r"^\s*package\s+([\w.]+)\s*;", text, re.M)
     start = STARTS["Java"].search(text)
-    names = re.findall(r"\b(?:class|interface|enum|record)\s+(\w+)", text[:start.start()] if start else "")
-    name = names[-1] if names else os.path.splitext(os.path.basename(source))[0]
+    open_, named = [], None
+    for found in re.finditer(r"\b(?:class|interface|enum|record)\s+(\w+)|[{}]", text[:start.start()] if start else ""):
+        if found.group(1):
+            named = found.group(1)
+        elif found.group() == "{":
+            open_.append(named)
+            named = None
+        elif open_:
+            open_.pop()
+    classes = [name for name in open_ if name]
+    name = "$".join(classes) if classes else os.path.splitext(os.path.basename(source))[0]
     return package.group(1) + "." + name if package else name
 
 

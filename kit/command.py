@@ -12,6 +12,7 @@ import traceback
 from .language import LANGUAGES, _, N_, locale_language, ngettext, speak
 from .table import GROUPS, layout, load_table
 from .texts import ABOUT, EXIT_STATUS
+from .words import readable_name
 from .running import Folder, settle_signals, words
 from .terminal import terminal_available
 from .launchers import Shared
@@ -328,8 +329,8 @@ def program_names(handins):
     their paths."""
     names = [handin.name or (os.path.basename(os.path.normpath(os.path.abspath(handin.path)))
                              if os.path.isdir(handin.path) else handin.path) for handin in handins]
-    return [name if handin.name or not os.path.isdir(handin.path) or names.count(name) == 1 else handin.path
-            for name, handin in zip(names, handins)]
+    return [readable_name(name if handin.name or not os.path.isdir(handin.path) or names.count(name) == 1
+                          else handin.path) for name, handin in zip(names, handins)]
 
 
 def check(options, cases):

@@ -33,6 +33,7 @@ class Result:
         # Why the kit could not check its program, where that is not the
         # student's doing (a compiler missing here, two entry points).
         self.unchecked = None
+        self.advice = None  # what the teacher can do about it
 
     @property
     def ending(self):

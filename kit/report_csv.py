@@ -21,9 +21,9 @@ def write_csv(path, verdicts):
                if (outcome != "differs" or group == "choices") and (outcome != "unchecked" or unchecked)]
     with open(path, "w", encoding="utf-8-sig", newline="") as f:
         writer = csv.writer(f, delimiter=";" if romanian else ",")
-        writer.writerow([_("program"), _("verdict"), _("score")] + ["%s_%s" % (group, _(MARKS[outcome].counted))
-                                                                     for group, outcome in columns]
-                        + cases)
+        # A column's name has no blank: typed_not_checked.
+        heads = ["%s_%s" % (group, _(MARKS[outcome].counted).replace(" ", "_")) for group, outcome in columns]
+        writer.writerow([_("program"), _("verdict"), _("score")] + heads + cases)
         for program in verdicts.programs:
             counts = verdicts.counts(program.results)
             # A spreadsheet takes a cell that starts with = + - @ for a formula.

@@ -127,7 +127,7 @@ def verdict_line(verdicts, program):
 def unchecked_text(program):
     """What a student reads of a program the kit could not check."""
     return _("%(why)s. The kit could not check your program here, so it gives it no score: your teacher will look at "
-             "it.") % {"why": upper_first(unchecked_words(program))}
+             "it.") % {"why": upper_first(unchecked_words(program, teacher=False))}
 
 
 def vpl_output(verdicts, program, hide, grades, note=None):

@@ -305,7 +305,8 @@ def report_head(verdicts, cases):
         "version": VERSION, "date": time.strftime("%Y-%m-%d %H:%M"),
         "passed": ngettext("%d passed", "%d passed", each["passed"]) % each["passed"],
         "failed": ngettext("%d failed", "%d failed", each["failed"]) % each["failed"],
-        "unchecked": _(", %d not checked") % each["unchecked"] if each["unchecked"] else "",
+        "unchecked": ngettext(", %d not checked", ", %d not checked", each["unchecked"]) % each["unchecked"]
+        if each["unchecked"] else "",
         "required": verdicts.required_words()}
     # The legend in the grid's own words.
     legend = [(kind, "%s %s" % (MARKS[kind].symbol, _(MARKS[kind].cell))) for kind in ("passed", "failed", "advice")]
@@ -337,14 +338,14 @@ def grid_head(verdicts, cases, groups):
         group if verdicts.group_required(group) else page_text(_("%s (advice)") % group)) for group in groups]
     out.append("</tr>\n<tr>")
     # A column's share among the programs checked: one not checked passed nothing and failed nothing.
-    checked = [program for program in verdicts.programs if not program.unchecked] or verdicts.programs
+    checked = [program for program in verdicts.programs if not program.unchecked]
     for column, case in enumerate(cases):
         passed = sum(program.results[column].passed for program in checked)
         flag = case.name in hard
         out.append('<th scope="col" class="case%s" title="%s: %s"><span class="name">%s</span>'
-                   '<span class="rate">%s%d%%</span><span class="vh"> %s</span></th>' % (
+                   '<span class="rate">%s%s</span><span class="vh"> %s</span></th>' % (
                        " hard" if flag else "", escaped(case.name), escaped(case.why), escaped(case.name),
-                       "!" if flag else "", round(100 * passed / len(checked)),
+                       "!" if flag else "", "%d%%" % round(100 * passed / len(checked)) if checked else "\u2013",
                        page_text(_("passed; a hard case") if flag else _("passed"))))
     out.append("</tr>\n</thead>\n<tbody>\n")
     return out

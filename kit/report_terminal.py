@@ -124,7 +124,8 @@ def report_terminal(verdicts, out, hide=()):
         print(_("programs: %(passed)d passed, %(failed)d failed%(unchecked)s (required: %(required)s); each failed "
                 "case shows when a program is checked alone, or in the --html or --junit report") % {
                     "passed": each["passed"], "failed": each["failed"], "required": verdicts.required_words(),
-                    "unchecked": _(", %d not checked") % each["unchecked"] if each["unchecked"] else ""}, file=out)
+                    "unchecked": ngettext(", %d not checked", ", %d not checked", each["unchecked"])
+                    % each["unchecked"] if each["unchecked"] else ""}, file=out)
     every = [result for program in verdicts.programs for result in program.results]
     for said in filter(None, (group_words(verdicts, group, every) for group in GROUPS)):
         print(said, file=out)
@@ -132,7 +133,8 @@ def report_terminal(verdicts, out, hide=()):
     total = {outcome: sum(totals[group][outcome] for group in GROUPS) for outcome in OUTCOMES}
     print(_("dialogues: %(passed)d passed, %(failed)d failed") % {"passed": total["passed"], "failed": total["failed"]}
           + (_(", %d differ") % total["differs"] if total["differs"] else "")
-          + (_(", %d not checked") % total["unchecked"] if total["unchecked"] else ""), file=out)
+          + (ngettext(", %d not checked", ", %d not checked", total["unchecked"]) % total["unchecked"]
+             if total["unchecked"] else ""), file=out)
 
 
 class Progress:

@@ -72,21 +72,24 @@ def group_words(verdicts, group, results):
     if counts["differs"]:
         said += ", " + ngettext("%d differ", "%d differ", counts["differs"]) % counts["differs"]
     if counts["unchecked"]:
-        said += ", " + _("%d not checked") % counts["unchecked"]
+        said += ", " + ngettext("%d not checked", "%d not checked", counts["unchecked"]) % counts["unchecked"]
     if any(verdicts.mark(result) == "advice" for result in results):
         said += _(" (not required)")
     return said
 
 
-def unchecked_reason(program):
-    """Why a program was not checked, without saying it was not."""
+def unchecked_reason(program, teacher=True):
+    """Why a program was not checked, without saying it was not; for the
+    teacher, with what they can do about it."""
     prefix = _("not checked: %s") % ""
     said = program.unchecked
-    return said[len(prefix):] if said.startswith(prefix) else said
+    said = said[len(prefix):] if said.startswith(prefix) else said
+    advice = program.results[0].advice if teacher else None
+    return "%s; %s" % (said, advice) if advice else said
 
 
-def unchecked_words(program):
-    return _("not checked: %s") % unchecked_reason(program)
+def unchecked_words(program, teacher=True):
+    return _("not checked: %s") % unchecked_reason(program, teacher)
 
 
 def verdict_words(verdicts, program):

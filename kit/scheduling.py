@@ -95,6 +95,7 @@ def check_all(commands, cases, options, progress):
                 results[p][case.name] = Result(case, not_run=command.words)
                 results[p][case.name].details = list(command.details)
                 results[p][case.name].unchecked = None if command.students else command.words
+                results[p][case.name].advice = command.advice
             progress.done(len(cases), finished=True)
     runnable = [p for p, command in enumerate(commands) if not isinstance(command, Unchecked)]
     with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:

@@ -157,7 +157,8 @@ class Verdicts:
         slip."""
         first, cases = self.first_case(), self.cases
         index = cases.index(first) if first else None
-        able = [program for program in self.programs if index is None or program.results[index].passed]
+        able = [program for program in self.programs if not program.unchecked and (
+            index is None or program.results[index].passed)]
         return {case.name for column, case in enumerate(cases) if self.is_required(case) and able
                 and 2 * sum(program.results[column].passed for program in able) < len(able)}
 

@@ -10,6 +10,15 @@ from .table import CAPACITY, COLUMNS, ELEMENT, ELEMENT_AT, INT32, LineReader, MA
 from .table import Reader, SOUGHT, TEXTS, input_lines, spoken, whole
 
 
+def readable_name(text):
+    """A file's or a student's name as a report may print it: what is not
+    printable (a terminal's control sequence, a byte that was no UTF-8)
+    escaped."""
+    return "".join(c if c.isprintable() and not "\ud800" <= c <= "\udfff" else
+                   c.encode("utf-8", "surrogateescape").decode("latin-1").encode("unicode_escape").decode("ascii")
+                   for c in text)
+
+
 def visible(data):
     """Bytes as readable text: printable ASCII as it is, C escapes for the rest."""
     names = {10: "\\n", 13: "\\r", 9: "\\t", 11: "\\v", 12: "\\f", 92: "\\\\", 34: '\\"'}

@@ -18,7 +18,7 @@ import pytest
 from conftest import listed
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-from kit.building import Unchecked, handed_in, sources_of  # noqa: E402 (the kit's folder first)
+from kit.building import Unchecked, class_of, handed_in, sources_of  # noqa: E402 (the kit's folder first)
 
 KIT = Path(os.environ["MATRIX_SEARCH_KIT"]).resolve()
 PROJECTS = Path(__file__).resolve().parent / "kit-fixtures" / "projects"
@@ -35,12 +35,10 @@ FOLDERS = [
     ("python", None, None, None),
     ("pascal", "fpc", None, None),
     ("two_programs", None, "not checked: its folder holds 2 sources, Matrice.java and MatriceVeche.java, each a "
-                           "program of its own (static void main): the kit does not guess which one counts; to check "
-                           "one, name its file as the PROGRAM", False),
+                           "program of its own (static void main): the kit does not guess which one counts", False),
     ("two_languages", None, "not checked: its folder holds 2 sources, main.cpp and main.py, in C++ and Python: the "
-                            "kit does not guess which one counts; to check one, name its file as the PROGRAM", False),
-    ("go", None, "not checked: its folder holds 1 source, main.go, in Go, which the kit does not build: check it "
-                 "by hand", False),
+                            "kit does not guess which one counts", False),
+    ("go", None, "not checked: its folder holds 1 source, main.go, in Go, which the kit does not build", False),
     ("documents", None, "no program source in its folder (found: 2 files, nota.txt and tema.docx)", True),
 ]
 LACKING = [row[0] for row in FOLDERS if row[1] and not shutil.which(row[1]) and not os.environ.get("CI")]
@@ -115,8 +113,10 @@ def test_each_folder_as_its_ide_left_it_has_its_verdict(checked, name, tool, sai
         # The student's doing fails, with how many cases it cost.
         assert line.startswith(name + ": failed, score 0;") and why.startswith(said), line
     else:
-        # What is not the student's doing is not checked: no score, never "failed"; the teacher decides.
-        assert (line, why) == ("%s: not checked, no score" % name, said[len("not checked: "):])
+        # What is not the student's doing is not checked: no score, never "failed"; the teacher decides,
+        # told what they can do.
+        assert line == "%s: not checked, no score" % name
+        assert why.startswith(said[len("not checked: "):] + "; ") and why.endswith(("PROGRAM", "by hand")), why
 
 
 def test_a_source_in_a_windows_code_page_with_its_header_apart_passes(checked):
@@ -237,9 +237,16 @@ PY_MAIN = 'if __name__ == "__main__":\n    pass\n'
     # A file of its own in a Windows code page, with a BOM and CR LF, a space in its name.
     ({"tema finala.c": b"\xef\xbb\xbf// C\xe3utare\r\n" + MAIN_C.replace("\n", "\r\n").encode(), "f.c": "int f;"},
      "C", ["f.c", "tema finala.c"], "tema finala.c"),
+    # A test of the program (JUnit, NUnit, Maven's src/test/) is no part of it: built, it would want its library.
+    ({"src/main/java/Matrice.java": "class Matrice {\n    public static void main(String[] a) { }\n}\n",
+      "src/test/java/Helper.java": "class Helper { }\n",
+      "test/MatriceTest.java": "import org.junit.Test;\nclass MatriceTest { }\n"},
+     "Java", ["src/main/java/Matrice.java"], "src/main/java/Matrice.java"),
+    ({"App/Program.cs": "class P { static void Main() { } }\n",
+      "Tests/UnitTest1.cs": "using NUnit.Framework;\nclass T { }\n"}, "C#", ["App/Program.cs"], "App/Program.cs"),
 ], ids=["comments and strings", "a method named main", "an included .cpp", "a header's folder", "left by tools",
         "no main", "main.py", "__main__", "package.json", "java", "pascal unit", "cbp of missing files",
-        "vcxproj in any case", "csproj sdk", "cp1250 bom crlf"])
+        "vcxproj in any case", "csproj sdk", "cp1250 bom crlf", "junit tests", "nunit tests"])
 def test_the_program_of_a_folder_is_found_by_its_start(tmp_path, files, kind, chosen, entry):
     assert found(make(tmp_path / "ana", files)) == (kind, chosen, entry)
 
@@ -304,3 +311,32 @@ def test_a_build_that_fails_names_the_students_file_from_the_folder_handed_in(tm
     assert "does not compile: " in output and str(tmp_path) not in output
     slipped = next(name for name in FAILING[compiler] if name.startswith("lib/")).replace("/", os.sep)
     assert slipped in output, output
+
+
+@pytest.mark.parametrize("text, name", [
+    # A class declared inside, before main, is not where main is.
+    ("public class Matrice {\n    static class Cell { int x; }\n    public static void main(String[] a) { }\n}\n",
+     "Matrice"),
+    ("package matrice;\nclass Old { }\npublic class Matrice {\n    int[] a = {1, 2};\n"
+     "    public static void main(String[] a) { }\n}\n", "matrice.Matrice"),
+    ("class Outer {\n    static class Inner {\n        public static void main(String[] a) { }\n    }\n}\n",
+     "Outer$Inner"),
+], ids=["a nested class before main", "a package, an array before main", "main in a nested class"])
+def test_a_java_program_runs_by_the_class_that_holds_its_main(tmp_path, text, name):
+    source = make(tmp_path, {"Matrice.java": text}) / "Matrice.java"
+    assert class_of(str(source)) == name
+
+
+def test_a_fifo_or_a_strange_name_in_a_folder_neither_blocks_nor_reaches_the_terminal_raw(tmp_path):
+    # A FIFO is never opened (it would block whoever opens it); a control
+    # sequence in a folder's or a file's name is printed escaped.
+    folder = tmp_path / "ana\x1b[2J"
+    folder.mkdir()
+    shutil.copy(PROJECTS / "python" / "matrice.py", folder / "tema.py")
+    os.mkfifo(folder / "pipe")
+    documents = tmp_path / "ion"
+    make(documents, {"nota\x07.txt": "x"})
+    status, output, errors = kit(tmp_path, "--case", "Example", str(folder), str(documents))
+    assert (status, errors) == (1, "")
+    assert "\x1b" not in output and "\x07" not in output
+    assert output.startswith("ana\\x1b[2J: passed") and "nota\\x07.txt" in output

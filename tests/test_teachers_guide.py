@@ -1,8 +1,9 @@
 """The teachers' guide's terminal examples are what the kit prints now: each
-block in docs/teachers.md that starts with "$ python3 matrix-search-check-<version>.py"
-is run, in tests/kit-fixtures (where its programs are; a zip is made from the
-folder of its name there), and compared line by line. A line "[...]" stands for any lines, and "[...]" inside a line for any
-text. A change of words shows here first.
+block in docs/teachers.md that starts with
+"$ python3 matrix-search-check-<version>.py" is run, in tests/kit-fixtures
+(where its programs are; a zip is made from the folder of its name there),
+and compared line by line. A line "[...]" stands for any lines, and "[...]"
+inside a line for any text. A change of words shows here first.
 
     MATRIX_SEARCH_KIT=... python3 -m pytest tests/test_teachers_guide.py
     MATRIX_SEARCH_KIT=... python3 tests/test_teachers_guide.py --update   # writes what the kit prints now

@@ -169,9 +169,27 @@ def test_a_program_not_checked_is_never_shown_failed_nor_given_a_score(tmp_path)
     assert said["classroom"]["status"] == "error"
     assert "Not checked. No score." in said["feedback"] and "Score:" not in said["feedback"]
     assert verdicts.status() == Status.UNCHECKED
+    # What the teacher can do is said to the teacher alone.
+    advised = Verdicts([not_checked("ion", Unchecked(why, advice="name its file as the PROGRAM"))], ["typed"])
+    said = rendered(Verdicts([program("ana")] + advised.programs, ["typed"]), tmp_path)
+    assert "why: no Pascal compiler on PATH (fpc), which its Pascal source needs; name its file" in said["terminal"]
+    assert "name its file" in said["html"]
+    assert not any("name its file" in str(said[grader]) for grader in ("vpl", "gradescope", "classroom", "feedback"))
     built = Verdicts([not_checked("dan", Unchecked("does not compile: main.cpp:3: error", students=True))], ["typed"])
     assert (built.verdict(built.programs[0]), built.score(built.programs[0]), built.status()) == (
         "failed", 0.0, Status.FAILED)
+
+
+def test_programs_not_checked_make_no_case_hard_nor_any_share():
+    # Without Example or TypedExample every program counts: one not checked passed nothing, and failed nothing.
+    def without_first(one):
+        return Program(one.name, [r for r in one.results if r.case.name not in ("Example", "TypedExample")])
+    unchecked = without_first(not_checked("ion", Unchecked("no Pascal compiler here")))
+    verdicts = Verdicts([without_first(program("ana")), unchecked], ["typed"])
+    assert verdicts.first_case() is None and verdicts.hard() == set()
+    assert '<span class="rate">100%</span>' in class_report(verdicts)
+    alone = Verdicts([unchecked], ["typed"])
+    assert alone.hard() == set() and '<span class="rate">\u2013</span>' in class_report(alone)
 
 
 def test_a_case_named_makes_its_group_count_in_the_grids_header():
