@@ -64,8 +64,9 @@ class HandIn(collections.namedtuple("HandIn", "name path unchecked page")):
 
 # A member of an archive, or a file or folder below a folder read as one:
 # its name there, its path's parts (None when refused), whether it is a
-# folder, how to open it, and why it is refused (or None).
-Member = collections.namedtuple("Member", "name parts folder open refused")
+# folder, how to open it, why it is refused (or None), and its name as
+# written where that differs (a backslash for a slash), to say it as it is.
+Member = collections.namedtuple("Member", "name parts folder open refused written", defaults=(None,))
 
 
 class Refused(Exception):
@@ -86,8 +87,9 @@ def aside(text):
     print(text, file=sys.stderr)
 
 
-def member_shown(name):
-    """A member's name quoted, what cannot be seen escaped."""
+def member_shown(member):
+    """A member's name quoted, as written, what cannot be seen escaped."""
+    name = member.written or member.name
     return '"%s"' % "".join(c if c.isprintable() else c.encode("unicode_escape").decode("ascii") for c in name)
 
 
@@ -107,7 +109,7 @@ def hand_ins(programs, folder):
         elif os.path.exists(program) and moodle_match(base, os.path.isdir(program)):
             moodle.append(index)
         elif os.path.isdir(program) and is_moodle_folder(program):
-            found[index] = moodle_hand_ins(folder_members(program), where, program, {"written": 0, "spent": False})
+            found[index] = moodle_hand_ins(folder_members(program), where, program, new_budget())
         elif os.path.isdir(program) and classroom_repositories(program):
             found[index] = repository_hand_ins(classroom_repositories(program))
     for index, hand_in in zip(repositories, repository_hand_ins([programs[index] for index in repositories])):
@@ -117,8 +119,14 @@ def hand_ins(programs, folder):
             found[index] = []
         found[moodle[0]] = moodle_hand_ins(
             given_members([programs[index] for index in moodle]), os.path.join(folder, str(moodle[0])),
-            os.path.dirname(os.path.normpath(programs[moodle[0]])) or os.curdir, {"written": 0, "spent": False})
+            os.path.dirname(os.path.normpath(programs[moodle[0]])) or os.curdir, new_budget())
     return [hand_in for group in found for hand_in in group]
+
+
+def new_budget():
+    """What an archive, with the zips in it, may still unpack: its bytes
+    kept and its files, counted as they come."""
+    return {"written": 0, "members": 0, "spent": False}
 
 
 # ---- GitHub Classroom
@@ -128,13 +136,18 @@ def is_repository(path):
 
 
 def classroom_repositories(folder):
-    """The repositories a folder holds, as gh classroom clones them."""
+    """The repositories a folder holds, as gh classroom clones them: in
+    ASSIGNMENT-submissions/, or alone in a folder. A student's folder with a
+    repository beside a file of its own, or beside a folder, is no class."""
     try:
-        names = sorted(os.listdir(folder))
+        names = sorted(name for name in os.listdir(folder) if not name.startswith("."))
     except OSError:
         return []
-    return [os.path.join(folder, name) for name in names if os.path.isdir(os.path.join(folder, name))
-            and is_repository(os.path.join(folder, name))]
+    paths = [os.path.join(folder, name) for name in names]
+    found = [path for path in paths if os.path.isdir(path) and is_repository(path)]
+    if os.path.basename(os.path.normpath(os.path.abspath(folder))).endswith(SUBMISSIONS) or len(found) == len(paths):
+        return found
+    return []
 
 
 def repository_hand_ins(paths):
@@ -203,7 +216,7 @@ def moodle_students(members, where, label, budget):
         if not found:
             aside((_("refused: %(archive)s: %(member)s: %(why)s") if member.refused else
                    _("left out: %(archive)s: %(member)s: not a student's file as Moodle names them"))
-                  % {"archive": label, "member": member_shown(member.name), "why": member.refused})
+                  % {"archive": label, "member": member_shown(member), "why": member.refused})
             continue
         key = (found.group("name"), found.group("number"))
         student = students.setdefault(key, Student(os.path.join(where, str(len(students)))))
@@ -214,7 +227,7 @@ def moodle_students(members, where, label, budget):
             parts = None if member.refused else member.parts[1:] or (found.groupdict().get("file") or "",)
             target = unpack_member(member, student, parts, label, budget)
             if target and target.lower().endswith(".zip"):
-                student.zips.append((parts, member.name))
+                student.zips.append((parts, member.written or member.name))
     return students
 
 
@@ -241,15 +254,14 @@ def outcome(student):
 def zip_hand_ins(archive, where):
     """A zip's hand-ins: Moodle's download's students, or else one program,
     the zip unpacked (a student's zipped project), named as given."""
-    stem = os.path.splitext(os.path.basename(archive))[0]
+    stem, budget = os.path.splitext(os.path.basename(archive))[0], new_budget()
     try:
-        zipped = opened(archive)
+        zipped = opened(archive, budget)
     except Refused as refused:
         aside(_("error: %(archive)s: %(why)s") % {"archive": archive, "why": refused})
         return [HandIn(archive, where, Unchecked(_("not checked: %s") % refused), stem)]
-    budget = {"written": 0, "spent": False}
     with zipped:
-        if any(moodle_match(member_name(info), info.is_dir()) for info in zipped.infolist()):
+        if any(moodle_match(member_path(info), member_path(info).endswith("/")) for info in zipped.infolist()):
             return moodle_hand_ins(zip_members(zipped), where, archive, budget)
         student = Student(where)
         for member in zip_members(zipped):
@@ -258,17 +270,25 @@ def zip_hand_ins(archive, where):
     return [HandIn(archive, where, outcome(student), stem)]
 
 
-def opened(archive):
-    """A zip open to read; Refused when it is none, or holds too many files."""
+def opened(archive, budget):
+    """A zip open to read, its files counted in the budget; Refused when it
+    is none, or holds too many files with those counted before."""
     try:
         zipped = zipfile.ZipFile(archive)
+    except UnicodeDecodeError:
+        # zipfile reads no member when one name flagged UTF-8 is not.
+        raise Refused(_("a file name in it is not valid UTF-8")) from None
     except (zipfile.BadZipFile, zlib.error, EOFError, ValueError, NotImplementedError):
         raise Refused(_("not a zip archive, or a damaged one")) from None
     except OSError as error:
         raise Refused(error.strerror or error) from None
-    if len(zipped.infolist()) > MEMBERS:
+    count = len(zipped.infolist())
+    if budget["members"] + count > MEMBERS:
         zipped.close()
-        raise Refused(ngettext("more than %d file in it", "more than %d files in it", MEMBERS) % MEMBERS)
+        raise Refused((ngettext("the archive holds more than %d file in all",
+                                "the archive holds more than %d files in all", MEMBERS) if budget["members"] else
+                       ngettext("more than %d file in it", "more than %d files in it", MEMBERS)) % MEMBERS)
+    budget["members"] += count
     return zipped
 
 
@@ -284,19 +304,26 @@ def member_name(info):
         return info.filename
 
 
+def member_path(info):
+    """A member's path, a backslash read as a slash, as unzip and Windows read
+    it (PowerShell 5.1's Compress-Archive writes Matrice\\main.py)."""
+    return member_name(info).replace("\\", "/")
+
+
 def zip_members(zipped):
     """An archive's members, each with its path's parts or why it is refused:
     a path that could land outside the folder it is unpacked in, a link,
     anything but a plain file or folder."""
     for info in zipped.infolist():
-        name = member_name(info)
+        name, written = member_path(info), member_name(info)
         mode = info.external_attr >> 16
         why = unsafe(name)
         if not why and stat.S_ISLNK(mode):
             why = _("a link, which the kit neither makes nor follows")
         elif not why and stat.S_IFMT(mode) not in (0, stat.S_IFREG, stat.S_IFDIR):
             why = _("not a plain file")
-        yield Member(name, None if why else path_parts(name), info.is_dir(), lambda info=info: zipped.open(info), why)
+        yield Member(name, None if why else path_parts(name), name.endswith("/"), lambda info=info: zipped.open(info),
+                     why, written if written != name else None)
 
 
 def folder_members(top, parts=()):
@@ -347,8 +374,6 @@ def unsafe(name):
     """Why a member's path cannot be unpacked as it stands, or None."""
     if name.startswith("/") or re.match("[A-Za-z]:", name):
         return _("an absolute path")
-    if "\\" in name:
-        return _("a backslash in its path, which Windows reads as a folder's end")
     parts = path_parts(name)
     if ".." in parts or not parts:
         return _("its path leaves the folder it is unpacked in")
@@ -375,7 +400,7 @@ def unpack_member(member, student, parts, label, budget):
     except Refused as refused:
         if not spent:
             aside(_("refused: %(archive)s: %(member)s: %(why)s")
-                  % {"archive": label, "member": member_shown(member.name), "why": refused})
+                  % {"archive": label, "member": member_shown(member), "why": refused})
         student.refused.append(str(refused))
     return None
 
@@ -427,8 +452,8 @@ def copied(member, out, budget):
                 out.write(chunk)
     except (zipfile.BadZipFile, zlib.error, EOFError, NotImplementedError, RuntimeError, OSError) as error:
         raise Refused(_("cannot be unpacked: %s") % error) from None
-    finally:
-        budget["written"] += size
+    # Only what is kept: a member refused is removed, its bytes with it.
+    budget["written"] += size
 
 
 def unpack_zips(student, label, budget):
@@ -437,7 +462,7 @@ def unpack_zips(student, label, budget):
     for parts, name in student.zips:
         target, inner = os.path.join(student.folder, *parts), "%s: %s" % (label, name)
         try:
-            with opened(target) as zipped:
+            with opened(target, budget) as zipped:
                 for member in zip_members(zipped):
                     if member.refused or not member.folder:
                         unpack_member(member, student, member.parts and parts[:-1] + member.parts, inner, budget)

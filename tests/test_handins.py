@@ -267,15 +267,14 @@ def test_a_hostile_zip_is_refused_member_by_member_and_nothing_lands_outside(tmp
         ("Ana Popescu", "passed", None),
         ("Dan Pop", "not checked", "not checked: nothing it handed in could be unpacked: cannot be unpacked: "
                                    "Bad CRC-32 for file 'Dan Pop_4_assignsubmission_file/main.py'"),
-        ("Ion Vasile", "not checked", "not checked: nothing it handed in could be unpacked: a backslash in its "
-                                      "path, which Windows reads as a folder's end; its path leaves the folder it is "
-                                      "unpacked in"),
+        ("Ion Vasile", "not checked", "not checked: nothing it handed in could be unpacked: its path leaves the "
+                                      "folder it is unpacked in"),
         ("Mara Pop", "not checked", "not checked: nothing it handed in could be unpacked: %s; not a plain file" % link)]
     leaves = "its path leaves the folder it is unpacked in"
     assert errors.splitlines() == ['refused: %s: "%s": %s' % (archive, name, why) for name, why in [
         ("../evil.py", leaves), (outside, "an absolute path"), ("C:\\evil.py", "an absolute path"),
-        ("Ion Vasile_2_assignsubmission_file/..\\..\\evil.py", "a backslash in its path, which Windows reads as a "
-                                                               "folder's end"),
+        # A backslash read as a slash, as unzip and Windows read it.
+        ("Ion Vasile_2_assignsubmission_file/..\\..\\evil.py", leaves),
         ("Ion Vasile_2_assignsubmission_file/../../evil.py", leaves),
         ("Mara Pop_3_assignsubmission_file/main.py", link),
         ("Mara Pop_3_assignsubmission_file/pipe", "not a plain file"),
@@ -355,6 +354,73 @@ def test_a_member_past_its_bytes_is_refused_and_the_students_other_files_kept(tm
                                        % archive)
 
 
+def test_bytes_refused_are_not_counted_against_the_archive(tmp_path, capsys, small_limits):
+    # Bob's members, each past a member's bytes, are removed: the class after him is unpacked.
+    archive = write_zip(tmp_path / "class.zip", [("Bob_1_assignsubmission_file/%d.py" % number, "#" * (MEGABYTE + 1))
+                                                 for number in range(3)] + [
+        ("%s_assignsubmission_file/main.py" % name, "#" * (MEGABYTE * 8 // 10)) for name in ("Ana_2", "Ion_3")])
+    found = hand_ins([str(archive)], str(tmp_path / "kit"))
+    assert [(handin.name, handin.unchecked and handin.unchecked.words) for handin in found] == [
+        ("Ana", None), ("Bob", "not checked: nothing it handed in could be unpacked: over 1 MB unpacked"),
+        ("Ion", None)]
+    assert capsys.readouterr().err.count("over 1 MB unpacked") == 3
+
+
+@pytest.mark.parametrize("inner, unchecked, said", [
+    # The class's 3 files and her zip's 3: 6 in all.
+    (3, None, ""),
+    (4, "not checked: nothing it handed in could be unpacked: the archive holds more than 6 files in all",
+     "error: %s: Ana_1_assignsubmission_file/tema.zip: the archive holds more than 6 files in all\n"),
+])
+def test_a_students_own_zip_counts_against_the_archives_files(tmp_path, capsys, small_limits, inner, unchecked, said):
+    archive = write_zip(tmp_path / "class.zip", [
+        ("Ana_1_assignsubmission_file/tema.zip", inner_zip([("%d.py" % number, RIGHT) for number in range(inner)])),
+        ("Ion_2_assignsubmission_file/main.py", RIGHT), ("Mara_3_assignsubmission_file/main.py", RIGHT)])
+    found = hand_ins([str(archive)], str(tmp_path / "kit"))
+    assert [(handin.name, handin.unchecked and handin.unchecked.words) for handin in found] == [
+        ("Ana", unchecked), ("Ion", None), ("Mara", None)]
+    assert capsys.readouterr().err == (said and said % archive)
+
+
+def not_utf_8(members, name):
+    """A zip's bytes, a member's name flagged UTF-8 but not: "ș" in it made bytes no UTF-8 reads."""
+    data = inner_zip(members)
+    assert data.count(name.encode("utf-8")) == 2  # the local header's and the central directory's
+    return data.replace(name.encode("utf-8"), name.encode("utf-8").replace("ș".encode("utf-8"), b"\xff\xfe"))
+
+
+@pytest.mark.parametrize("whose", ["the class's", "a student's"])
+def test_a_zip_whose_names_are_not_the_utf_8_it_claims_is_refused_saying_so(tmp_path, capsys, whose):
+    bad = "Ana_1_assignsubmission_file/ș.py" if whose == "the class's" else "ș.py"
+    archive = tmp_path / "class.zip"
+    if whose == "the class's":
+        archive.write_bytes(not_utf_8([(bad, RIGHT), ("Ion_2_assignsubmission_file/main.py", RIGHT)], bad))
+        label, names = str(archive), [str(archive)]
+    else:
+        write_zip(archive, [("Ana_1_assignsubmission_file/tema.zip", not_utf_8([(bad, RIGHT)], bad)),
+                            ("Ion_2_assignsubmission_file/main.py", RIGHT)])
+        label, names = "%s: Ana_1_assignsubmission_file/tema.zip" % archive, ["Ana", "Ion"]
+    found = hand_ins([str(archive)], str(tmp_path / "kit"))
+    assert [handin.name for handin in found] == names
+    assert found[0].unchecked.words.endswith(": a file name in it is not valid UTF-8")
+    assert capsys.readouterr().err == "error: %s: a file name in it is not valid UTF-8\n" % label
+
+
+def test_a_zip_made_by_windows_powershell_is_unpacked_its_backslashes_read_as_slashes(tmp_path, capsys):
+    # PowerShell 5.1's Compress-Archive writes Windows' separator.
+    project = [("Matrice\\main.py", RIGHT), ("Matrice\\date\\in.txt", "1 2")]
+    archive = write_zip(tmp_path / "class.zip", [("Ana_1_assignsubmission_file/tema.zip", inner_zip(project)),
+                                                 ("Ion_2_assignsubmission_file\\main.py", RIGHT)])
+    given = write_zip(tmp_path / "ana.zip", project)
+    found = hand_ins([str(archive), str(given)], str(tmp_path / "kit"))
+    assert [(handin.name, handin.unchecked, sorted(str(path.relative_to(handin.path)) for path in
+                                                   Path(handin.path).rglob("*") if path.is_file()))
+            for handin in found] == [("Ana", None, ["Matrice/date/in.txt", "Matrice/main.py"]),
+                                     ("Ion", None, ["main.py"]),
+                                     (str(given), None, ["Matrice/date/in.txt", "Matrice/main.py"])]
+    assert capsys.readouterr().err == ""
+
+
 # ---- GitHub Classroom: gh classroom clone student-repos.
 
 def repositories(folder, names):
@@ -391,6 +457,25 @@ def test_classroom_repositories_are_named_by_their_accounts(tmp_path, folder, na
         (expected[names.index(name)], verdicts[name]) for name in order if len(names) > 1]
     assert gradebook(tmp_path / "grades.csv") == [expected[names.index(name)] for name in order]
     assert sorted(pages(tmp_path / "pages")) == sorted(name + ".html" for name in expected)
+
+
+@pytest.mark.parametrize("layout, classroom", [
+    # A student's folder, a repository in it beside a file of its own: one program, its name kept.
+    ({"ion/tema.py": "", "ion/Matrice/.git/": "", "ion/Matrice/main.py": ""}, False),
+    ({"ion/Matrice/.git/": "", "ion/Matrice/main.py": "", "ion/Alta/main.py": ""}, False),
+    # Repositories alone, or where gh classroom clones them.
+    ({"ion/tema-ana/.git/": "", "ion/tema-ion/.git/": "", "ion/.DS_Store": ""}, True),
+    ({"tema-submissions/tema-ana/.git/": "", "tema-submissions/notes.txt": "", "tema-submissions/old/": ""}, True),
+], ids=["a file beside", "a folder no repository", "repositories alone", "a submissions folder"])
+def test_a_folder_is_read_as_classrooms_only_when_it_holds_its_repositories(tmp_path, layout, classroom):
+    for name, text in layout.items():
+        path = tmp_path / "class" / name
+        path.mkdir(parents=True) if name.endswith("/") else (path.parent.mkdir(parents=True, exist_ok=True),
+                                                               path.write_text(text))
+    given = tmp_path / "class" / next(iter(layout)).split("/")[0]
+    found = hand_ins([str(given)], str(tmp_path / "kit"))
+    repositories = sorted(str(path.parent) for path in given.glob("*/.git"))
+    assert [handin.path for handin in found] == (repositories if classroom else [str(given)])
 
 
 def test_folders_given_as_today_keep_their_names_and_pages(tmp_path):
